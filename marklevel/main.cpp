@@ -1,0 +1,119 @@
+#include <array>
+#include <charconv>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <type_traits>
+
+// Reads one word into field. C++20 stops `>>` after N - 1 characters; the rest of a longer
+// word is dropped, so the next read starts at the next word.
+template <std::size_t N>
+void read_word(char (&field)[N])
+{
+    if (!(std::cin >> field)) {
+        return;
+    }
+    std::streambuf& in = *std::cin.rdbuf();
+    for (int c = in.sgetc(); c != EOF && std::isspace(c) == 0; c = in.snextc()) {
+    }
+}
+
+// Six significant digits, as printf's %g, but with at least three exponent digits: 1e+006.
+std::string points_text(float value)
+{
+    std::array<char, 32> digits{};
+    char* const end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                    static_cast<double>(value), std::chars_format::general, 6)
+                          .ptr;
+    std::string text(digits.data(), end);
+    if (const auto e = text.find('e'); e != std::string::npos && text.size() - e < 5) {
+        text.insert(e + 2, "0");
+    }
+    return text;
+}
+
+class student {
+    char name[30];
+    std::int32_t stu_id;
+    char course[10];
+
+public:
+    void getdata();
+    void showdata();
+};
+
+void student::getdata()
+{
+    std::cout << "Enter name: ";
+    read_word(name);
+    std::cout << "Enter the student ID: ";
+    std::cin >> stu_id;
+    std::cout << "Enter course: ";
+    read_word(course);
+}
+
+void student::showdata()
+{
+    std::cout << "Name: " << name << std::endl;
+    std::cout << "Student ID: " << stu_id << std::endl;
+    std::cout << "Course: " << course << std::endl;
+}
+
+class points : public student {
+protected:
+    std::array<float, 3> sub;
+
+public:
+    void get_points();
+    void show_points();
+};
+
+void points::get_points()
+{
+    for (std::size_t i = 0; i < sub.size(); ++i) {
+        std::cout << "Enter the points scored in subject" << i + 1 << ": ";
+        std::cin >> sub[i];
+    }
+}
+
+void points::show_points()
+{
+    for (std::size_t j = 0; j < sub.size(); ++j) {
+        std::cout << "Points scored in subject" << j + 1 << " are: " << points_text(sub[j])
+                  << std::endl;
+    }
+}
+
+class average : public points {
+    float avrg;
+
+public:
+    void result();
+};
+
+void average::result()
+{
+    // Summed in long double and rounded to float once, so three points near the float limit
+    // still have a finite average.
+    avrg = static_cast<float>((static_cast<long double>(sub[0]) + sub[1] + sub[2]) / 3.0F);
+    showdata();    // from student, two levels up
+    show_points(); // from points
+    std::cout << "Average: " << points_text(avrg) << std::endl;
+}
+
+// A pointer converts to a base pointer only when that base is public and unambiguous.
+static_assert(std::is_convertible_v<points*, student*>);
+static_assert(std::is_convertible_v<average*, points*>);
+
+int main()
+{
+    average a1{}; // value-initialised: a field whose read is skipped shows as empty or 0
+    a1.getdata();
+    a1.get_points();
+    std::cout << "----------------------------------" << std::endl;
+    a1.result();
+    return 0;
+}

@@ -1,0 +1,92 @@
+#include "runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// With input redirected nothing is echoed, so the six prompts run together on one line.
+std::string output(const std::string& name, const std::string& id, const std::string& course,
+                   const std::string& sub1, const std::string& sub2, const std::string& sub3,
+                   const std::string& avrg)
+{
+    return "Enter name: Enter the student ID: Enter course: "
+           "Enter the points scored in subject1: Enter the points scored in subject2: "
+           "Enter the points scored in subject3: ----------------------------------\n"
+           "Name: " + name + "\n"
+           "Student ID: " + id + "\n"
+           "Course: " + course + "\n"
+           "Points scored in subject1 are: " + sub1 + "\n"
+           "Points scored in subject2 are: " + sub2 + "\n"
+           "Points scored in subject3 are: " + sub3 + "\n"
+           "Average: " + avrg + "\n";
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+class Marklevel : public testing::TestWithParam<Case> {};
+
+TEST_P(Marklevel, WritesExactlyThisReport)
+{
+    expect_run(MARKLEVEL, GetParam().input, GetParam().expected);
+}
+
+const std::string sample = output("Sample", "101", "Physics", "85.5", "90", "70", "81.8333");
+
+INSTANTIATE_TEST_SUITE_P(Cases, Marklevel, testing::Values(
+    Case{"sample_run", "Sample\n101\nPhysics\n85.5\n90\n70\n", sample},
+    Case{"values_on_one_line", "Sample 101 Physics 85.5 90 70\n", sample},
+    Case{"tabs_and_blank_lines", "\n\tSample\t\n\n101\n \nPhysics\t85.5\n\n\n90\t\t70\n", sample},
+    Case{"no_final_line_end", "Sample\n101\nPhysics\n85.5\n90\n70", sample},
+    Case{"negatives", "Sample -7 Physics -10 20 5\n", output("Sample", "-7", "Physics", "-10", "20", "5", "5")},
+    Case{"leading_zeros", "Sample 007 Physics 85.5 90 70\n", output("Sample", "7", "Physics", "85.5", "90", "70", "81.8333")},
+    Case{"fractions_keep_six_digits", "Sample 101 Physics 72.125 90.0 70\n", output("Sample", "101", "Physics", "72.125", "90", "70", "77.375")},
+    Case{"three_exponent_digits", "Sample 101 Physics 1e6 0.00001 0\n", output("Sample", "101", "Physics", "1e+006", "1e-005", "0", "333333")},
+    Case{"two_word_name_fails_the_id", "Sample Two 101 Physics 85.5 90 70\n", output("Sample", "0", "", "0", "0", "0", "0")},
+    Case{"id_fraction_becomes_the_course", "Sample 101.5 85.5 90 70\n", output("Sample", "101", ".5", "85.5", "90", "70", "81.8333")},
+    Case{"decimal_comma_fails_the_next_point", "Sample 101 Physics 85,5 90 70\n", output("Sample", "101", "Physics", "85", "0", "0", "28.3333")},
+    Case{"id_beyond_32_bits_is_clamped", "Sample 4294967296 Physics 85.5 90 70\n", output("Sample", "2147483647", "", "0", "0", "0", "0")},
+    Case{"negative_id_beyond_32_bits_is_clamped", "Sample -99999999999 Physics 85.5 90 70\n", output("Sample", "-2147483648", "", "0", "0", "0", "0")},
+    Case{"point_beyond_float_is_clamped", "Sample 101 Physics 1e39 90 70\n", output("Sample", "101", "Physics", "3.40282e+038", "0", "0", "1.13427e+038")},
+    Case{"negative_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 -1e39 70\n", output("Sample", "101", "Physics", "85.5", "-3.40282e+038", "0", "-1.13427e+038")},
+    Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
+    Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
+    Case{"input_ends_after_the_name", "Sample", output("Sample", "0", "", "0", "0", "0", "0")},
+    Case{"name_of_29_characters_is_kept_whole", "Bartholomew-Fitzgerald-Montgo 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
+    Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
+    Case{"long_course_is_cut_and_points_filled", "Sample 101 Engineering 85.5 90 70\n", output("Sample", "101", "Engineeri", "85.5", "90", "70", "81.8333")}
+), [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MarklevelConsole, FlushesEachPromptBeforeItsRead)
+{
+    const std::string screen = run_on_console(MARKLEVEL, {
+        {"Enter name: ", "Sample"},
+        {"Enter the student ID: ", "101"},
+        {"Enter course: ", "Physics"},
+        {"Enter the points scored in subject1: ", "85.5"},
+        {"Enter the points scored in subject2: ", "90"},
+        {"Enter the points scored in subject3: ", "70"},
+    });
+    EXPECT_EQ(screen,
+              "Enter name: Sample\n"
+              "Enter the student ID: 101\n"
+              "Enter course: Physics\n"
+              "Enter the points scored in subject1: 85.5\n"
+              "Enter the points scored in subject2: 90\n"
+              "Enter the points scored in subject3: 70\n"
+              "----------------------------------\n"
+              "Name: Sample\n"
+              "Student ID: 101\n"
+              "Course: Physics\n"
+              "Points scored in subject1 are: 85.5\n"
+              "Points scored in subject2 are: 90\n"
+              "Points scored in subject3 are: 70\n"
+              "Average: 81.8333\n");
+}
+
+} // namespace

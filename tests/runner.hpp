@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Run {
+    std::string out;
+    std::string err;
+    int status; // the exit status, or 128 + signal number
+};
+
+// Runs a program with the given bytes as standard input (std::nullopt: standard input closed).
+Run run_program(const char* path, std::optional<std::string_view> input);
+
+// Checks a whole run: exactly `expected` on standard output, nothing on standard error, status 0.
+void expect_run(const char* path, std::optional<std::string_view> input, std::string_view expected);
+
+struct Keystrokes {
+    std::string prompt; // what the screen must show before typing
+    std::string typed;  // typed, then Enter
+};
+
+// Runs a program on a pseudo-terminal with echo on, typing each entry once its prompt has appeared,
+// and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time.
+std::string run_on_console(const char* path, const std::vector<Keystrokes>& session);
