@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cctype>
@@ -24,15 +25,16 @@ void read_word(char (&field)[N])
 // Six significant digits, as printf's %g, but with at least three exponent digits: 1e+006.
 std::string points_text(float value)
 {
-    std::array<char, 32> digits{};
-    char* const end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                    static_cast<double>(value), std::chars_format::general, 6)
-                          .ptr;
-    std::string text(digits.data(), end);
-    if (const auto e = text.find('e'); e != std::string::npos && text.size() - e < 5) {
-        text.insert(e + 2, "0");
+    std::array<char, 32> text{};
+    char* end = std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(value),
+                              std::chars_format::general, 6)
+                    .ptr;
+    if (char* const e = std::find(text.data(), end, 'e'); end - e == 4) { // e+06: one digit short
+        std::copy_backward(e + 2, end, end + 1);
+        e[2] = '0';
+        ++end;
     }
-    return text;
+    return {text.data(), end};
 }
 
 class student {
@@ -110,7 +112,8 @@ static_assert(std::is_convertible_v<average*, points*>);
 
 int main()
 {
-    average a1{}; // value-initialised: a field whose read is skipped shows as empty or 0
+    // Value-initialised, so a field whose read is skipped shows as an empty word or 0.
+    average a1{};
     a1.getdata();
     a1.get_points();
     std::cout << "----------------------------------" << std::endl;
