@@ -1,0 +1,86 @@
+#include "runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Redirected: the record prompts share a line, each points prompt ends its own line.
+std::string output(const std::string& name, const std::string& id, const std::string& course,
+                   const std::string& sub1, const std::string& sub2, const std::string& sub3,
+                   const std::string& avrg)
+{
+    return "Enter name: Enter the student id: Enter course: "
+           "Enter the points scored in subject1\n"
+           "Enter the points scored in subject2\n"
+           "Enter the points scored in subject3\n"
+           "--------------------\n"
+           "Name: " + name + "\n"
+           "student id: " + id + "\n"
+           "course: " + course + "\n"
+           "Points scored in subject1 are: " + sub1 + "\n"
+           "Points scored in subject2 are: " + sub2 + "\n"
+           "Points scored in subject3 are: " + sub3 + "\n"
+           "Average: " + avrg + "\n";
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+class Markjoin : public testing::TestWithParam<Case> {};
+
+TEST_P(Markjoin, WritesExactlyThisReport)
+{
+    expect_run(MARKJOIN, GetParam().input, GetParam().expected);
+}
+
+const std::string sample = output("Sample", "101", "Physics", "85.5", "90", "70", "81.8333");
+
+INSTANTIATE_TEST_SUITE_P(Cases, Markjoin, testing::Values(
+    Case{"sample_run", "Sample\n101\nPhysics\n85.5\n90\n70\n", sample},
+    Case{"all_points_on_one_line", "Sample\n101\nPhysics\n85.5 90 70\n", sample},
+    Case{"negatives", "Sample -7 Physics -10 20 5\n", output("Sample", "-7", "Physics", "-10", "20", "5", "5")},
+    Case{"two_word_name_fails_the_id", "Sample Two 101 Physics 85.5 90 70\n", output("Sample", "0", "", "0", "0", "0", "0")},
+    Case{"id_fraction_becomes_the_course", "Sample 101.5 85.5 90 70\n", output("Sample", "101", ".5", "85.5", "90", "70", "81.8333")},
+    Case{"decimal_comma_fails_the_next_point", "Sample 101 Physics 85,5 90 70\n", output("Sample", "101", "Physics", "85", "0", "0", "28.3333")},
+    Case{"id_beyond_32_bits_is_clamped", "Sample 4294967296 Physics 85.5 90 70\n", output("Sample", "2147483647", "", "0", "0", "0", "0")},
+    Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
+    Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
+    Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")}
+), [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MarkjoinConsole, EchoesEachPointBelowItsPrompt)
+{
+    const std::string screen = run_on_console(MARKJOIN, {
+        {"Enter name: ", "Sample"},
+        {"Enter the student id: ", "101"},
+        {"Enter course: ", "Physics"},
+        {"Enter the points scored in subject1\n", "85.5"},
+        {"Enter the points scored in subject2\n", "90"},
+        {"Enter the points scored in subject3\n", "70"},
+    });
+    EXPECT_EQ(screen,
+              "Enter name: Sample\n"
+              "Enter the student id: 101\n"
+              "Enter course: Physics\n"
+              "Enter the points scored in subject1\n"
+              "85.5\n"
+              "Enter the points scored in subject2\n"
+              "90\n"
+              "Enter the points scored in subject3\n"
+              "70\n"
+              "--------------------\n"
+              "Name: Sample\n"
+              "student id: 101\n"
+              "course: Physics\n"
+              "Points scored in subject1 are: 85.5\n"
+              "Points scored in subject2 are: 90\n"
+              "Points scored in subject3 are: 70\n"
+              "Average: 81.8333\n");
+}
+
+} // namespace
