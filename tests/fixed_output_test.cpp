@@ -1,0 +1,44 @@
+#include "runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+// fixedrect and diamond read nothing: whatever standard input holds, or if it is closed, they
+// write the same lines.
+namespace {
+
+struct Case {
+    const char* name;
+    std::optional<std::string> input; // std::nullopt: standard input closed
+};
+
+const Case inputs[] = {
+    {"empty_input", ""},
+    {"closed_input", std::nullopt},
+    {"arbitrary_input", "5 3\nSample 101 abc -1e39\n\t\n"},
+};
+
+class FixedOutput : public testing::TestWithParam<Case> {};
+
+TEST_P(FixedOutput, Fixedrect)
+{
+    expect_run(FIXEDRECT, GetParam().input,
+               "Length = 10\n"
+               "Width = 10\n"
+               "Area = 100\n"
+               "Length = 10\n"
+               "Width = 20\n"
+               "Area = 200\n");
+}
+
+TEST_P(FixedOutput, Diamond)
+{
+    expect_run(DIAMOND, GetParam().input, "The result of multiplication is: 1000\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FixedOutput, testing::ValuesIn(inputs),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
