@@ -69,6 +69,8 @@ static_assert(std::is_base_of_v<rectangle, rect_area> && !std::is_convertible_v<
 
 int main()
 {
+    // Unsynchronised with C stdio, std::cin reads in blocks; the tie still flushes each prompt.
+    std::ios::sync_with_stdio(false);
     // Value-initialised, so a field whose read is skipped shows as 0.
     rect_area r1{};
     r1.area();

@@ -113,6 +113,8 @@ static_assert(!std::is_base_of_v<student, points> && !std::is_base_of_v<points, 
 
 int main()
 {
+    // Unsynchronised with C stdio, std::cin reads in blocks; the tie still flushes each prompt.
+    std::ios::sync_with_stdio(false);
     // Value-initialised, so a field whose read is skipped shows as an empty word or 0.
     average a1{};
     a1.getdata();

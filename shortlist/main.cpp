@@ -146,6 +146,8 @@ static_assert(!std::is_base_of_v<experience, interview> && !std::is_base_of_v<ca
 
 int main()
 {
+    // Unsynchronised with C stdio, std::cin reads in blocks; the tie still flushes each prompt.
+    std::ios::sync_with_stdio(false);
     // Value-initialised, so a field whose read is skipped shows as an empty word or 0.
     final_result candidate_1{};
     candidate_1.getdata();
