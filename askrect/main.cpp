@@ -22,7 +22,7 @@ public:
         std::cin >> width;
     }
     std::int32_t getlength() const { return length; }
-    void show()
+    void show() const
     {
         std::cout << "Length= " << length << std::endl;
         std::cout << "Width= " << width << std::endl;
@@ -40,7 +40,7 @@ public:
         getdata();
         result = wrapping_product(width, getlength());
     }
-    void display()
+    void display() const
     {
         show();
         std::cout << "Result: " << result << std::endl;

@@ -28,7 +28,7 @@ class rect_area : public rectangle {
 
 public:
     void area() { result = wrapping_product(width, getlength()); }
-    void display()
+    void display() const
     {
         std::cout << "Length = " << getlength() << std::endl;
         std::cout << "Width = " << width << std::endl;

@@ -44,7 +44,7 @@ class student {
 
 public:
     void getdata();
-    void showdata();
+    void showdata() const;
 };
 
 void student::getdata()
@@ -57,7 +57,7 @@ void student::getdata()
     read_word(course);
 }
 
-void student::showdata()
+void student::showdata() const
 {
     std::cout << "Name: " << name << std::endl;
     std::cout << "Student ID: " << stu_id << std::endl;
@@ -70,7 +70,7 @@ protected:
 
 public:
     void get_points();
-    void show_points();
+    void show_points() const;
 };
 
 void points::get_points()
@@ -81,7 +81,7 @@ void points::get_points()
     }
 }
 
-void points::show_points()
+void points::show_points() const
 {
     for (std::size_t j = 0; j < sub.size(); ++j) {
         std::cout << "Points scored in subject" << j + 1 << " are: " << points_text(sub[j])

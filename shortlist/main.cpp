@@ -50,7 +50,7 @@ public:
         std::cout << "Enter the reference number: ";
         std::cin >> ref_num;
     }
-    void showdata()
+    void showdata() const
     {
         std::cout << "Name: " << name << std::endl;
         std::cout << "Reference Number: " << ref_num << std::endl;
@@ -70,7 +70,7 @@ public:
         std::cout << "Enter the points scored in the Technical test: ";
         std::cin >> tech_points;
     }
-    void showpoints()
+    void showpoints() const
     {
         std::cout << "Points scored in the Aptitude test are: " << points_text(apt_points)
                   << std::endl;
@@ -92,7 +92,7 @@ public:
         std::cout << "Enter the points scored in the HR interview: ";
         std::cin >> hr_score;
     }
-    void showscore()
+    void showscore() const
     {
         std::cout << "Points scored in the Technical interview are: " << points_text(tech_score)
                   << std::endl;
@@ -111,7 +111,7 @@ public:
         std::cout << "Enter experience: ";
         std::cin >> years;
     }
-    void show_exp()
+    void show_exp() const
     {
         std::cout << "Experience in years: " << points_text(years) << std::endl;
     }

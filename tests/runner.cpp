@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace {
 
 [[noreturn]] void fail(const std::string& what)
@@ -62,7 +60,7 @@ int exit_status(pid_t pid)
 
 } // namespace
 
-Run run_program(const char* path, std::optional<std::string_view> input)
+Outcome run_program(const char* path, std::optional<std::string_view> input)
 {
     TempFile in;
     TempFile out;
@@ -86,7 +84,8 @@ Run run_program(const char* path, std::optional<std::string_view> input)
     posix_spawn_file_actions_adddup2(&actions, err.fd(), STDERR_FILENO);
 
     pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(path), nullptr};
+    std::string program = path;
+    char* argv[] = {program.data(), nullptr};
     const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -99,7 +98,7 @@ Run run_program(const char* path, std::optional<std::string_view> input)
 
 void expect_run(const char* path, std::optional<std::string_view> input, std::string_view expected)
 {
-    const Run run = run_program(path, input);
+    const Outcome run = run_program(path, input);
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -111,20 +110,23 @@ constexpr auto prompt_timeout = std::chrono::seconds(10);
 
 class Console {
 public:
-    explicit Console(const char* path)
+    // The kernel's default terminal settings: canonical input with echo on.
+    explicit Console(const char* path) : pid_(forkpty(&master_, nullptr, nullptr, nullptr))
     {
-        // The kernel's default terminal settings: canonical input with echo on.
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ < 0) {
             fail("forkpty");
         }
         if (pid_ == 0) {
-            execl(path, path, static_cast<char*>(nullptr));
+            std::string program = path;
+            char* argv[] = {program.data(), nullptr};
+            execv(path, argv);
             _exit(127);
         }
     }
     Console(const Console&) = delete;
+    Console(Console&&) = delete;
     Console& operator=(const Console&) = delete;
+    Console& operator=(Console&&) = delete;
 
     ~Console()
     {
@@ -150,7 +152,7 @@ public:
         return screen_.find(text, from) + text.size();
     }
 
-    void type(const std::string& line)
+    void type(const std::string& line) const
     {
         const std::string keys = line + "\r";
         if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {

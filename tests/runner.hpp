@@ -5,14 +5,14 @@
 #include <string_view>
 #include <vector>
 
-struct Run {
+struct Outcome {
     std::string out;
     std::string err;
     int status; // the exit status, or 128 + signal number
 };
 
 // Runs a program with the given bytes as standard input (std::nullopt: standard input closed).
-Run run_program(const char* path, std::optional<std::string_view> input);
+Outcome run_program(const char* path, std::optional<std::string_view> input);
 
 // Checks a whole run: exactly `expected` on standard output, nothing on standard error, status 0.
 void expect_run(const char* path, std::optional<std::string_view> input, std::string_view expected);
