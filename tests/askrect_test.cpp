@@ -16,12 +16,6 @@ std::string output(const std::string& length, const std::string& width, const st
            "Result: " + result + "\n";
 }
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
 class Askrect : public testing::TestWithParam<Case> {};
 
 TEST_P(Askrect, WritesExactlyThisReport)
@@ -47,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Askrect, testing::Values(
     Case{"negative_size_beyond_32_bits_is_clamped", "-99999999999\n3\n", output("-2147483648", "0", "0")},
     Case{"input_ends_after_the_length", "5", output("5", "0", "0")},
     Case{"empty_input", "", output("0", "0", "0")}
-), [](const auto& row) { return std::string(row.param.name); });
+), row_name<Case>);
 
 TEST(AskrectConsole, TypesEachSizeBelowItsPrompt)
 {

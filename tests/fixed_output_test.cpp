@@ -9,18 +9,18 @@
 // write the same lines.
 namespace {
 
-struct Case {
+struct Input {
     const char* name;
     std::optional<std::string> input; // std::nullopt: standard input closed
 };
 
-const Case inputs[] = {
+const Input inputs[] = {
     {"empty_input", ""},
     {"closed_input", std::nullopt},
     {"arbitrary_input", "5 3\nSample 101 abc -1e39\n\t\n"},
 };
 
-class FixedOutput : public testing::TestWithParam<Case> {};
+class FixedOutput : public testing::TestWithParam<Input> {};
 
 TEST_P(FixedOutput, Fixedrect)
 {
@@ -39,6 +39,6 @@ TEST_P(FixedOutput, Diamond)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FixedOutput, testing::ValuesIn(inputs),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         row_name<Input>);
 
 } // namespace

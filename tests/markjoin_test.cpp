@@ -25,12 +25,6 @@ std::string output(const std::string& name, const std::string& id, const std::st
            "Average: " + avrg + "\n";
 }
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
 class Markjoin : public testing::TestWithParam<Case> {};
 
 TEST_P(Markjoin, WritesExactlyThisReport)
@@ -51,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Markjoin, testing::Values(
     Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
     Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
     Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")}
-), [](const auto& row) { return std::string(row.param.name); });
+), row_name<Case>);
 
 TEST(MarkjoinConsole, EchoesEachPointBelowItsPrompt)
 {

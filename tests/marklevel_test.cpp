@@ -23,12 +23,6 @@ std::string output(const std::string& name, const std::string& id, const std::st
            "Average: " + avrg + "\n";
 }
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
 class Marklevel : public testing::TestWithParam<Case> {};
 
 TEST_P(Marklevel, WritesExactlyThisReport)
@@ -60,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Marklevel, testing::Values(
     Case{"name_of_29_characters_is_kept_whole", "Bartholomew-Fitzgerald-Montgo 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
     Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
     Case{"long_course_is_cut_and_points_filled", "Sample 101 Engineering 85.5 90 70\n", output("Sample", "101", "Engineeri", "85.5", "90", "70", "81.8333")}
-), [](const auto& row) { return std::string(row.param.name); });
+), row_name<Case>);
 
 TEST(MarklevelConsole, FlushesEachPromptBeforeItsRead)
 {

@@ -284,6 +284,6 @@ TEST_P(AnyInput, KeepsEveryPromptAndReportLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AnyInput, testing::ValuesIn(programs),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         row_name<Program>);
 
 } // namespace

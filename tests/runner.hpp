@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,3 +27,17 @@ struct Keystrokes {
 // Runs a program on a pseudo-terminal with echo on, typing each entry once its prompt has appeared,
 // and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time.
 std::string run_on_console(const char* path, const std::vector<Keystrokes>& session);
+
+// One row of a program's table: the input bytes, then the whole standard output expected.
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+// Names each row's test after the row, so a test name says what its case proves.
+template <typename Row>
+std::string row_name(const testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}

@@ -26,12 +26,6 @@ std::string output(const std::string& name, const std::string& ref_num, const st
            "Total score: " + total + "\n";
 }
 
-struct Case {
-    const char* name;
-    std::string input;
-    std::string expected;
-};
-
 class Shortlist : public testing::TestWithParam<Case> {};
 
 TEST_P(Shortlist, WritesExactlyThisReport)
@@ -59,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Shortlist, testing::Values(
     Case{"empty_input", "", output("", "0", "0", "0", "0", "0", "0", "0")},
     Case{"name_of_19_characters_is_kept_whole", "Montgomery-Smythe-J 101 42.5 38 17.25 9 3.5\n", output("Montgomery-Smythe-J", "101", "42.5", "38", "17.25", "9", "3.5", "110.25")},
     Case{"long_name_is_cut_and_later_fields_filled", "Montgomery-Smythe-Jackson 101 42.5 38 17.25 9 3.5\n", output("Montgomery-Smythe-J", "101", "42.5", "38", "17.25", "9", "3.5", "110.25")}
-), [](const auto& row) { return std::string(row.param.name); });
+), row_name<Case>);
 
 TEST(ShortlistConsole, FlushesEachPromptBeforeItsRead)
 {
