@@ -65,7 +65,8 @@ static_assert(outside_can_show<rectangle> && !outside_can_show<rect_area>);
 static_assert(outside_can_reach_width<rectangle> && !outside_can_reach_width<rect_area>);
 static_assert(outside_can_area_and_display<rect_area>);
 // Nor can a rect_area* pose as a rectangle*: the base is not public.
-static_assert(std::is_base_of_v<rectangle, rect_area> && !std::is_convertible_v<rect_area*, rectangle*>);
+static_assert(std::is_base_of_v<rectangle, rect_area>);
+static_assert(!std::is_convertible_v<rect_area*, rectangle*>);
 
 int main()
 {

@@ -142,7 +142,9 @@ static_assert(std::is_convertible_v<written_test*, candidate*>);
 static_assert(std::is_convertible_v<interview*, written_test*>);
 static_assert(std::is_convertible_v<final_result*, interview*>);
 static_assert(std::is_convertible_v<final_result*, experience*>);
-static_assert(!std::is_base_of_v<experience, interview> && !std::is_base_of_v<candidate, experience>);
+// experience stands apart from the chain.
+static_assert(!std::is_base_of_v<experience, interview>);
+static_assert(!std::is_base_of_v<candidate, experience>);
 
 int main()
 {
