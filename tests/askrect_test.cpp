@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Askrect, testing::Values(
     Case{"most_negative_times_minus_one_wraps", "-2147483648\n-1\n", output("-2147483648", "-1", "-2147483648")},
     Case{"size_beyond_32_bits_is_clamped", "99999999999\n3\n", output("2147483647", "0", "0")},
     Case{"negative_size_beyond_32_bits_is_clamped", "-99999999999\n3\n", output("-2147483648", "0", "0")},
+    Case{"width_beyond_32_bits_is_clamped", "5\n99999999999\n", output("5", "2147483647", "2147483643")},
+    Case{"negative_width_beyond_32_bits_is_clamped", "5\n-99999999999\n", output("5", "-2147483648", "-2147483648")},
     Case{"input_ends_after_the_length", "5", output("5", "0", "0")},
     Case{"empty_input", "", output("0", "0", "0")}
 ), row_name<Case>);

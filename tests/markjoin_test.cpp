@@ -42,9 +42,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Markjoin, testing::Values(
     Case{"id_fraction_becomes_the_course", "Sample 101.5 85.5 90 70\n", output("Sample", "101", ".5", "85.5", "90", "70", "81.8333")},
     Case{"decimal_comma_fails_the_next_point", "Sample 101 Physics 85,5 90 70\n", output("Sample", "101", "Physics", "85", "0", "0", "28.3333")},
     Case{"id_beyond_32_bits_is_clamped", "Sample 4294967296 Physics 85.5 90 70\n", output("Sample", "2147483647", "", "0", "0", "0", "0")},
+    Case{"first_point_beyond_float_is_clamped", "Sample 101 Physics 1e39 90 70\n", output("Sample", "101", "Physics", "3.40282e+038", "0", "0", "1.13427e+038")},
+    Case{"second_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 -1e39 70\n", output("Sample", "101", "Physics", "85.5", "-3.40282e+038", "0", "-1.13427e+038")},
+    Case{"third_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 90 1e39\n", output("Sample", "101", "Physics", "85.5", "90", "3.40282e+038", "1.13427e+038")},
     Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
     Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
-    Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")}
+    Case{"name_of_29_characters_is_kept_whole", "Bartholomew-Fitzgerald-Montgo 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
+    Case{"long_name_is_cut_and_later_fields_filled", "Bartholomew-Fitzgerald-Montgomery-Smythe 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},
+    Case{"course_of_9_characters_is_kept_whole", "Sample 101 Chemistry 85.5 90 70\n", output("Sample", "101", "Chemistry", "85.5", "90", "70", "81.8333")},
+    Case{"course_of_10_characters_is_cut_and_points_filled", "Sample 101 Philosophy 85.5 90 70\n", output("Sample", "101", "Philosoph", "85.5", "90", "70", "81.8333")}
 ), row_name<Case>);
 
 TEST(MarkjoinConsole, EchoesEachPointBelowItsPrompt)
