@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -220,4 +222,20 @@ std::string run_on_console(const char* path, const std::vector<Keystrokes>& sess
         console.type(typed);
     }
     return console.finish();
+}
+
+std::string readme_session(std::string_view program)
+{
+    std::ifstream file(README);
+    const std::string readme{std::istreambuf_iterator<char>(file), {}};
+    const std::string fence = "\n```text\n";
+    const std::size_t section = readme.find("\n## " + std::string(program) + ":");
+    const std::size_t next_section = readme.find("\n## ", section + 1);
+    const std::size_t start = section == std::string::npos ? section : readme.find(fence, section);
+    if (start == std::string::npos || start > next_section) {
+        throw std::runtime_error("the README has no text block in its section on " +
+                                 std::string(program));
+    }
+    const std::size_t body = start + fence.size();
+    return readme.substr(body, readme.find("\n```\n", body - 1) + 1 - body);
 }

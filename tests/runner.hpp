@@ -28,6 +28,9 @@ struct Keystrokes {
 // and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time.
 std::string run_on_console(const char* path, const std::vector<Keystrokes>& session);
 
+// The first text block in the program's section of the README: the session or output it shows.
+std::string readme_session(std::string_view program);
+
 // One row of a program's table: the input bytes, then the whole standard output expected.
 struct Case {
     const char* name;
