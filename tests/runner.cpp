@@ -231,7 +231,7 @@ std::string readme_session(std::string_view program)
     const std::string fence = "\n```text\n";
     const std::size_t section = readme.find("\n## " + std::string(program) + ":");
     const std::size_t next_section = readme.find("\n## ", section + 1);
-    const std::size_t start = section == std::string::npos ? section : readme.find(fence, section);
+    const std::size_t start = readme.find(fence, section); // npos when there is no section
     if (start == std::string::npos || start > next_section) {
         throw std::runtime_error("the README has no text block in its section on " +
                                  std::string(program));
