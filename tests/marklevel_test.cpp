@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Marklevel, testing::Values(
     Case{"point_beyond_float_is_clamped", "Sample 101 Physics 1e39 90 70\n", output("Sample", "101", "Physics", "3.40282e+038", "0", "0", "1.13427e+038")},
     Case{"negative_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 -1e39 70\n", output("Sample", "101", "Physics", "85.5", "-3.40282e+038", "0", "-1.13427e+038")},
     Case{"third_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 90 1e39\n", output("Sample", "101", "Physics", "85.5", "90", "3.40282e+038", "1.13427e+038")},
+    // The exact average passes a float midpoint by 2^-60; rounded to double first, it would sit on it.
+    Case{"average_is_rounded_once_from_long_double", "Sample 101 Physics 3.00028467 1.78813934e-07 2.60208521e-18\n", output("Sample", "101", "Physics", "3.00028", "1.78814e-007", "2.60209e-018", "1.0001")},
     Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
     Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
     Case{"input_ends_after_the_name", "Sample", output("Sample", "0", "", "0", "0", "0", "0")},

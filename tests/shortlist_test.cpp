@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Shortlist, testing::Values(
     Case{"sample_run", "Sample\n101\n42.5\n38\n17.25\n9\n3.5\n", sample},
     Case{"all_entries_on_one_line", "Sample 101 42.5 38 17.25 9 3.5\n", sample},
     Case{"total_is_rounded_once", "Sample 101 9.2 -89.9 -83.6 66.1 90.1\n", output("Sample", "101", "9.2", "-89.9", "-83.6", "66.1", "90.1", "-8.1")},
+    // The exact total passes a float midpoint by 2^-60; rounded to double first, it would sit on it.
+    Case{"total_is_rounded_once_from_long_double", "Sample 101 1.00009489 5.96046448e-08 8.67361738e-19 0 0\n", output("Sample", "101", "1.00009", "5.96046e-008", "8.67362e-019", "0", "0", "1.0001")},
     Case{"negative_points_lower_the_total", "Sample 101 42.5 38 17.25 -2 3.5\n", output("Sample", "101", "42.5", "38", "17.25", "-2", "3.5", "99.25")},
     Case{"whole_and_small_fractions", "Sample 101 38.0 0.1 0 0 0\n", output("Sample", "101", "38", "0.1", "0", "0", "0", "38.1")},
     Case{"leading_zeros", "Sample 007 42.5 38 17.25 9 3.5\n", output("Sample", "7", "42.5", "38", "17.25", "9", "3.5", "110.25")},
