@@ -59,7 +59,7 @@ TEST(AskrectConsole, TypesEachSizeBelowItsPrompt)
               "Length= 5\n"
               "Width= 3\n"
               "Result: 15\n");
-    EXPECT_EQ(readme_session("askrect"), screen);
+    EXPECT_EQ(lesson_session("askrect"), screen);
 }
 
 } // namespace

@@ -43,10 +43,10 @@ TEST_P(FixedOutput, Diamond)
 INSTANTIATE_TEST_SUITE_P(Inputs, FixedOutput, testing::ValuesIn(inputs),
                          row_name<Input>);
 
-TEST(FixedOutputReadme, ShowsWhatTheProgramsWrite)
+TEST(FixedOutputLessons, ShowWhatTheProgramsWrite)
 {
-    EXPECT_EQ(readme_session("fixedrect"), fixedrect_output);
-    EXPECT_EQ(readme_session("diamond"), diamond_output);
+    EXPECT_EQ(lesson_session("fixedrect"), fixedrect_output);
+    EXPECT_EQ(lesson_session("diamond"), diamond_output);
 }
 
 } // namespace

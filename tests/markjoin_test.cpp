@@ -83,7 +83,7 @@ TEST(MarkjoinConsole, EchoesEachPointBelowItsPrompt)
               "Points scored in subject2 are: 90\n"
               "Points scored in subject3 are: 70\n"
               "Average: 81.8333\n");
-    EXPECT_EQ(readme_session("markjoin"), screen);
+    EXPECT_EQ(lesson_session("markjoin"), screen);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(MarklevelConsole, FlushesEachPromptBeforeItsRead)
               "Points scored in subject2 are: 90\n"
               "Points scored in subject3 are: 70\n"
               "Average: 81.8333\n");
-    EXPECT_EQ(readme_session("marklevel"), screen);
+    EXPECT_EQ(lesson_session("marklevel"), screen);
 }
 
 } // namespace

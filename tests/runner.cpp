@@ -224,18 +224,37 @@ std::string run_on_console(const char* path, const std::vector<Keystrokes>& sess
     return console.finish();
 }
 
-std::string readme_session(std::string_view program)
+std::string read_doc(const std::string& path)
 {
-    std::ifstream file(README);
-    const std::string readme{std::istreambuf_iterator<char>(file), {}};
-    const std::string fence = "\n```text\n";
-    const std::size_t section = readme.find("\n## " + std::string(program) + ":");
-    const std::size_t next_section = readme.find("\n## ", section + 1);
-    const std::size_t start = readme.find(fence, section); // npos when there is no section
-    if (start == std::string::npos || start > next_section) {
-        throw std::runtime_error("the README has no text block in its section on " +
-                                 std::string(program));
+    std::ifstream file(std::string(SOURCE_DIR) + "/" + path);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
     }
-    const std::size_t body = start + fence.size();
-    return readme.substr(body, readme.find("\n```\n", body - 1) + 1 - body);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> text_blocks(const std::string& doc)
+{
+    std::vector<std::string> blocks;
+    const std::string fence = "\n```text\n"; // at the start of a line: not in a list item
+    for (std::size_t at = doc.find(fence); at != std::string::npos; at = doc.find(fence, at)) {
+        const std::size_t body = at + fence.size();
+        const std::size_t close = doc.find("\n```\n", body - 1); // body - 1: an empty block
+        if (close == std::string::npos) {
+            throw std::runtime_error("a text block has no end");
+        }
+        blocks.push_back(doc.substr(body, close + 1 - body));
+        at = close + 1;
+    }
+    return blocks;
+}
+
+std::string lesson_session(std::string_view program)
+{
+    const std::string lesson = std::string(program) + "/README.md";
+    const std::vector<std::string> blocks = text_blocks(read_doc(lesson));
+    if (blocks.empty()) {
+        throw std::runtime_error(lesson + " has no text block");
+    }
+    return blocks.front();
 }

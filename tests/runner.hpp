@@ -28,8 +28,14 @@ struct Keystrokes {
 // and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time.
 std::string run_on_console(const char* path, const std::vector<Keystrokes>& session);
 
-// The first text block in the program's section of the README: the session or output it shows.
-std::string readme_session(std::string_view program);
+// The Markdown file at path, from the project's folder.
+std::string read_doc(const std::string& path);
+
+// Each ```text block of a Markdown file, without its fences, in order.
+std::vector<std::string> text_blocks(const std::string& doc);
+
+// The first text block of the program's lesson: the session or the output that it shows.
+std::string lesson_session(std::string_view program);
 
 // One row of a program's table: the input bytes, then the whole standard output expected.
 struct Case {

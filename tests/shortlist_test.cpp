@@ -88,7 +88,7 @@ TEST(ShortlistConsole, FlushesEachPromptBeforeItsRead)
               "Points scored  in the HR interview are: 9\n"
               "Experience in years: 3.5\n"
               "Total score: 110.25\n");
-    EXPECT_EQ(readme_session("shortlist"), screen);
+    EXPECT_EQ(lesson_session("shortlist"), screen);
 }
 
 } // namespace
