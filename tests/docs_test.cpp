@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The README and the lessons show runs as `$ echo 'INPUT' | PROGRAM`, each followed by lines of its
-// report. Each line shown must be a whole line of what the program writes, in the order shown.
+// The README and the lessons show runs as `$ echo 'INPUT' | build/default/PROGRAM`, each followed
+// by lines of its report. Each line shown must be a whole line of what the program writes, in the order shown.
 namespace {
 
 const std::map<std::string, const char*> programs = {
@@ -33,10 +33,10 @@ void expect_shown_lines(const std::vector<std::string>& run)
     const std::string& command = run.front();
     SCOPED_TRACE(command);
     const std::size_t open = command.find('\'');
-    const std::size_t close = command.rfind("' | ");
+    const std::size_t close = command.rfind("' | build/default/");
     ASSERT_TRUE(open != std::string::npos && close != std::string::npos && close > open)
-        << "not of the form $ echo 'INPUT' | PROGRAM";
-    const auto program = programs.find(command.substr(close + 4));
+        << "not of the form $ echo 'INPUT' | build/default/PROGRAM";
+    const auto program = programs.find(command.substr(close + 18));
     ASSERT_NE(program, programs.end()) << "no such program";
 
     const Outcome outcome =
