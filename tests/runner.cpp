@@ -173,10 +173,12 @@ Outcome run_program(const char* path, std::optional<std::string_view> input,
     const std::optional<int> status = child.wait_until(std::chrono::steady_clock::now() + limit);
     if (!status) {
         child.stop();
-        throw std::runtime_error(std::string(path) + " did not end within " +
-                                 std::to_string(limit.count()) +
-                                 " ms and was killed; its standard output began:\n" +
-                                 out.contents(2000));
+        constexpr std::size_t shown = 2000;
+        throw std::runtime_error(
+            std::string(path) + " did not end within " + std::to_string(limit.count()) +
+            " ms and was killed.\nIts input began:\n" +
+            (input ? std::string(input->substr(0, shown)) : "(standard input closed)") +
+            "\nIts standard output began:\n" + out.contents(shown));
     }
     return {out.contents(), err.contents(), *status};
 }
@@ -222,8 +224,9 @@ TEST(Runner, KillsAProgramThatDoesNotEnd)
     const auto limit = std::chrono::milliseconds(200);
     const auto loop = [&] { run_program("/bin/sh", "echo looping; while :; do :; done\n", limit); };
     EXPECT_EQ(failure(limit, loop),
-              "/bin/sh did not end within 200 ms and was killed; its standard output began:\n"
-              "looping\n");
+              "/bin/sh did not end within 200 ms and was killed.\n"
+              "Its input began:\necho looping; while :; do :; done\n\n"
+              "Its standard output began:\nlooping\n");
     EXPECT_TRUE(no_child_left());
     EXPECT_EQ(open_descriptors(), descriptors);
 }
