@@ -70,14 +70,30 @@ int exit_status(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Text for a message: printable ASCII and line ends as they are, any other byte as \xHH.
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7f && c != '\\') || c == '\n') {
+            shown += c;
+        } else {
+            constexpr std::string_view digits = "0123456789abcdef";
+            shown += {'\\', 'x', digits[byte / 16], digits[byte % 16]};
+        }
+    }
+    return shown;
+}
+
 using Deadline = std::chrono::steady_clock::time_point;
 
 // Milliseconds to the deadline, rounded up so that poll does not wake just before it.
 int milliseconds_to(Deadline deadline)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                   std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    const auto left = deadline - std::chrono::steady_clock::now();
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::max<decltype(milliseconds)>(milliseconds, 0));
 }
 
 // A started program. However a test ends, the program does not outlive it: one still running is
@@ -177,8 +193,8 @@ Outcome run_program(const char* path, std::optional<std::string_view> input,
         throw std::runtime_error(
             std::string(path) + " did not end within " + std::to_string(limit.count()) +
             " ms and was killed.\nIts input began:\n" +
-            (input ? std::string(input->substr(0, shown)) : "(standard input closed)") +
-            "\nIts standard output began:\n" + out.contents(shown));
+            (input ? printable(input->substr(0, shown)) : "(standard input closed)") +
+            "\nIts standard output began:\n" + printable(out.contents(shown)));
     }
     return {out.contents(), err.contents(), *status};
 }
@@ -222,10 +238,12 @@ TEST(Runner, KillsAProgramThatDoesNotEnd)
 {
     const auto descriptors = open_descriptors();
     const auto limit = std::chrono::milliseconds(200);
-    const auto loop = [&] { run_program("/bin/sh", "echo looping; while :; do :; done\n", limit); };
+    const auto loop = [&] {
+        run_program("/bin/sh", "echo looping; while :; do :; done # \xe9\n", limit);
+    };
     EXPECT_EQ(failure(limit, loop),
               "/bin/sh did not end within 200 ms and was killed.\n"
-              "Its input began:\necho looping; while :; do :; done\n\n"
+              "Its input began:\necho looping; while :; do :; done # \\xe9\n\n"
               "Its standard output began:\nlooping\n");
     EXPECT_TRUE(no_child_left());
     EXPECT_EQ(open_descriptors(), descriptors);
