@@ -272,7 +272,8 @@ TEST_P(RunnerConsole, KillsAProgramThatDoesNotEndAfterTheLastEntry)
 
 INSTANTIATE_TEST_SUITE_P(Programs, RunnerConsole, testing::Values(
     Endless{"reading_on", "/bin/cat", "typed"},
-    Endless{"terminal_closed", "/bin/sh", "exec </dev/null >/dev/null 2>&1; while :; do :; done"}
+    // An interactive shell keeps a descriptor of its terminal; the one it becomes does not.
+    Endless{"terminal_closed", "/bin/sh", "exec sh -c 'exec </dev/null >/dev/null 2>&1; while :; do :; done'"}
 ), row_name<Endless>);
 
 } // namespace
