@@ -45,8 +45,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Markjoin, testing::Values(
     Case{"first_point_beyond_float_is_clamped", "Sample 101 Physics 1e39 90 70\n", output("Sample", "101", "Physics", "3.40282e+038", "0", "0", "1.13427e+038")},
     Case{"second_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 -1e39 70\n", output("Sample", "101", "Physics", "85.5", "-3.40282e+038", "0", "-1.13427e+038")},
     Case{"third_point_beyond_float_is_clamped", "Sample 101 Physics 85.5 90 1e39\n", output("Sample", "101", "Physics", "85.5", "90", "3.40282e+038", "1.13427e+038")},
+    // 1e30 and -1e30 cancel before 30.00255 comes in; added in another order, 30.00255 is lost
+    // against 1e30 and the average is 0. 30.00255 / 3 lies 2^-26 below a float midpoint, so a
+    // float third, 2^-25 too large, would lift it over: 10.0009.
+    Case{"subjects_are_summed_first_to_last", "Sample 101 Physics 1e30 -1e30 30.00255\n", output("Sample", "101", "Physics", "1e+030", "-1e+030", "30.0026", "10.0008")},
+    // The sum is 2^-58 short of 3 times a float midpoint. Divided by 3 it stays below: 16.7503.
+    // Times a long double third it lands on the midpoint, which rounds to even, and times a float
+    // third it passes it: 16.7504.
+    Case{"sum_is_divided_by_3", "Sample 101 Physics 50 0.25105 -3.469447e-18\n", output("Sample", "101", "Physics", "50", "0.25105", "-3.46945e-018", "16.7503")},
     // The exact average passes a float midpoint by 2^-60; rounded to double first, it would sit on it.
     Case{"average_is_rounded_once_from_long_double", "Sample 101 Physics 3.00028467 1.78813934e-07 2.60208521e-18\n", output("Sample", "101", "Physics", "3.00028", "1.78814e-007", "2.60209e-018", "1.0001")},
+    // Rounded to float before the division, or summed in float, the sum would be inf.
     Case{"sum_beyond_float_still_averages", "Sample 101 Physics 3e38 3e38 3e38\n", output("Sample", "101", "Physics", "3e+038", "3e+038", "3e+038", "3e+038")},
     Case{"empty_input", "", output("", "0", "", "0", "0", "0", "0")},
     Case{"name_of_29_characters_is_kept_whole", "Bartholomew-Fitzgerald-Montgo 101 Physics 85.5 90 70\n", output("Bartholomew-Fitzgerald-Montgo", "101", "Physics", "85.5", "90", "70", "81.8333")},

@@ -3,12 +3,16 @@
 #include <pty.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -37,12 +41,18 @@ struct TempFile {
     }
     int fd() const { return fileno(file.get()); }
 
-    std::string contents() const
+    // The first `most` bytes.
+    std::string contents(std::size_t most = std::string::npos) const
     {
         std::string text;
         std::rewind(file.get());
         char chunk[65536];
-        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get())) {
+        while (text.size() < most) {
+            const std::size_t n = std::fread(chunk, 1, std::min(sizeof chunk, most - text.size()),
+                                             file.get());
+            if (n == 0) {
+                break;
+            }
             text.append(chunk, n);
         }
         return text;
@@ -60,9 +70,90 @@ int exit_status(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Text for a message: printable ASCII and line ends as they are, any other byte as \xHH.
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte < 0x7f && c != '\\') || c == '\n') {
+            shown += c;
+        } else {
+            constexpr std::string_view digits = "0123456789abcdef";
+            shown += {'\\', 'x', digits[byte / 16], digits[byte % 16]};
+        }
+    }
+    return shown;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Milliseconds to the deadline, rounded up so that poll does not wake just before it.
+int milliseconds_to(Deadline deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::max<decltype(milliseconds)>(milliseconds, 0));
+}
+
+// A started program. However a test ends, the program does not outlive it: one still running is
+// killed, and each is reaped, so none is left a zombie.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(const Child&) = delete;
+    Child(Child&&) = delete;
+    Child& operator=(const Child&) = delete;
+    Child& operator=(Child&&) = delete;
+    ~Child() { stop(); }
+
+    // The exit status, or nothing if the program is still running at the deadline.
+    std::optional<int> wait_until(Deadline deadline)
+    {
+        const int ended = pidfd_open(pid_, 0); // readable once the program has ended
+        if (ended < 0) {
+            fail("pidfd_open");
+        }
+        pollfd ready{ended, POLLIN, 0};
+        int n = 0;
+        do {
+            n = poll(&ready, 1, milliseconds_to(deadline));
+        } while (n < 0 && errno == EINTR);
+        const int poll_error = errno;
+        close(ended);
+        if (n < 0) {
+            errno = poll_error;
+            fail("poll");
+        }
+        if (n == 0) {
+            return std::nullopt;
+        }
+        const int status = exit_status(pid_);
+        pid_ = -1;
+        return status;
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Kills the program if it is still running, and reaps it.
+    void stop() noexcept
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_;
+};
+
 } // namespace
 
-Outcome run_program(const char* path, std::optional<std::string_view> input)
+Outcome run_program(const char* path, std::optional<std::string_view> input,
+                    std::chrono::milliseconds limit)
 {
     TempFile in;
     TempFile out;
@@ -94,8 +185,18 @@ Outcome run_program(const char* path, std::optional<std::string_view> input)
         errno = spawned;
         fail(std::string("posix_spawn ") + path);
     }
-    const int status = exit_status(pid);
-    return {out.contents(), err.contents(), status};
+    Child child(pid);
+    const std::optional<int> status = child.wait_until(std::chrono::steady_clock::now() + limit);
+    if (!status) {
+        child.stop();
+        constexpr std::size_t shown = 2000;
+        throw std::runtime_error(
+            std::string(path) + " did not end within " + std::to_string(limit.count()) +
+            " ms and was killed.\nIts input began:\n" +
+            (input ? printable(input->substr(0, shown)) : "(standard input closed)") +
+            "\nIts standard output began:\n" + printable(out.contents(shown)));
+    }
+    return {out.contents(), err.contents(), *status};
 }
 
 void expect_run(const char* path, std::optional<std::string_view> input, std::string_view expected)
@@ -108,17 +209,87 @@ void expect_run(const char* path, std::optional<std::string_view> input, std::st
 
 namespace {
 
-constexpr auto prompt_timeout = std::chrono::seconds(10);
+// The runner's own limits, shortened here: a program that does not end fails its test with a
+// message, and leaves no process, zombie or descriptor behind.
+
+std::ptrdiff_t open_descriptors()
+{
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+}
+
+bool no_child_left() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+// What `run` throws; it is to throw within about `limit`.
+template <typename Run>
+std::string failure(std::chrono::milliseconds limit, Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string what = "nothing thrown";
+    try {
+        run();
+    } catch (const std::runtime_error& error) {
+        what = error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, limit + std::chrono::seconds(1));
+    return what;
+}
+
+TEST(Runner, KillsAProgramThatDoesNotEnd)
+{
+    const auto descriptors = open_descriptors();
+    const auto limit = std::chrono::milliseconds(200);
+    const auto loop = [&] {
+        run_program("/bin/sh", "echo looping; while :; do :; done # \xe9\n", limit);
+    };
+    EXPECT_EQ(failure(limit, loop),
+              "/bin/sh did not end within 200 ms and was killed.\n"
+              "Its input began:\necho looping; while :; do :; done # \\xe9\n\n"
+              "Its standard output began:\nlooping\n");
+    EXPECT_TRUE(no_child_left());
+    EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+// A program that goes on after the last entry, on the terminal or having let go of it.
+struct Endless {
+    const char* name;
+    const char* path;
+    const char* typed;
+};
+
+class RunnerConsole : public testing::TestWithParam<Endless> {};
+
+TEST_P(RunnerConsole, KillsAProgramThatDoesNotEndAfterTheLastEntry)
+{
+    const auto descriptors = open_descriptors();
+    const auto limit = std::chrono::milliseconds(200);
+    const auto type = [&] { run_on_console(GetParam().path, {{"", GetParam().typed}}, limit); };
+    const std::string what = failure(limit, type);
+    EXPECT_EQ(what.substr(0, what.find(';')),
+              "the program did not end within 200 ms of the last entry");
+    EXPECT_TRUE(no_child_left());
+    EXPECT_EQ(open_descriptors(), descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RunnerConsole, testing::Values(
+    Endless{"reading_on", "/bin/cat", "typed"},
+    // An interactive shell keeps a descriptor of its terminal; the one it becomes does not.
+    Endless{"terminal_closed", "/bin/sh", "exec sh -c 'exec </dev/null >/dev/null 2>&1; while :; do :; done'"}
+), row_name<Endless>);
+
+} // namespace
+
+namespace {
 
 class Console {
 public:
     // The kernel's default terminal settings: canonical input with echo on.
-    explicit Console(const char* path) : pid_(forkpty(&master_, nullptr, nullptr, nullptr))
+    Console(const char* path, std::chrono::milliseconds limit)
+        : child_(forkpty(&master_, nullptr, nullptr, nullptr)), limit_(limit)
     {
-        if (pid_ < 0) {
+        if (child_.pid() < 0) {
             fail("forkpty");
         }
-        if (pid_ == 0) {
+        if (child_.pid() == 0) {
             std::string program = path;
             char* argv[] = {program.data(), nullptr};
             execv(path, argv);
@@ -130,25 +301,18 @@ public:
     Console& operator=(const Console&) = delete;
     Console& operator=(Console&&) = delete;
 
-    ~Console()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(master_);
-    }
+    ~Console() { close(master_); }
 
     // Reads until `text` shows after position `from` of the screen; returns where it ends.
     std::size_t wait_for(const std::string& text, std::size_t from)
     {
-        const auto deadline = std::chrono::steady_clock::now() + prompt_timeout;
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
         for (auto at = screen_.find(text, from); at == std::string::npos;
              at = screen_.find(text, from)) {
             if (!read_some(deadline)) {
                 throw std::runtime_error("the console did not show \"" + text + "\" within " +
-                                         std::to_string(prompt_timeout.count()) +
-                                         " s; it shows:\n" + screen_);
+                                         std::to_string(limit_.count()) + " ms; it shows:\n" +
+                                         screen_);
             }
         }
         return screen_.find(text, from) + text.size();
@@ -162,19 +326,21 @@ public:
         }
     }
 
-    // Reads until the program has closed the terminal, then reaps it.
+    // Reads until the program has closed the terminal and ended, and reaps it.
     std::string finish()
     {
-        const auto deadline = std::chrono::steady_clock::now() + prompt_timeout;
+        const auto deadline = std::chrono::steady_clock::now() + limit_;
         while (read_some(deadline)) {
         }
-        if (!closed_) {
-            throw std::runtime_error("the program did not end; the console shows:\n" + screen_);
+        // A program that closes the terminal may still run on; it has the same deadline.
+        const std::optional<int> status = closed_ ? child_.wait_until(deadline) : std::nullopt;
+        if (!status) {
+            throw std::runtime_error("the program did not end within " +
+                                     std::to_string(limit_.count()) +
+                                     " ms of the last entry; the console shows:\n" + screen_);
         }
-        const int status = exit_status(pid_);
-        pid_ = -1;
-        if (status != 0) {
-            throw std::runtime_error("exit status " + std::to_string(status));
+        if (*status != 0) {
+            throw std::runtime_error("exit status " + std::to_string(*status));
         }
         return screen_;
     }
@@ -206,16 +372,18 @@ private:
     }
 
     int master_ = -1;
-    pid_t pid_ = -1;
+    Child child_; // after master_, which forkpty sets; killed if need be after master_ is closed
+    std::chrono::milliseconds limit_;
     bool closed_ = false;
     std::string screen_;
 };
 
 } // namespace
 
-std::string run_on_console(const char* path, const std::vector<Keystrokes>& session)
+std::string run_on_console(const char* path, const std::vector<Keystrokes>& session,
+                           std::chrono::milliseconds limit)
 {
-    Console console(path);
+    Console console(path, limit);
     std::size_t seen = 0;
     for (const auto& [prompt, typed] : session) {
         seen = console.wait_for(prompt, seen);

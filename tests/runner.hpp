@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,14 @@ struct Outcome {
     int status; // the exit status, or 128 + signal number
 };
 
+// How long a program may run. The slowest run of the suite takes 0.06 s under the sanitizers; a
+// program that hangs fails its test in seconds, with a message, not when CTest gives up.
+inline constexpr std::chrono::milliseconds run_limit{5000};
+
 // Runs a program with the given bytes as standard input (std::nullopt: standard input closed).
-Outcome run_program(const char* path, std::optional<std::string_view> input);
+// Throws if the program has not ended within `limit`, once it is killed.
+Outcome run_program(const char* path, std::optional<std::string_view> input,
+                    std::chrono::milliseconds limit = run_limit);
 
 // Checks a whole run: exactly `expected` on standard output, nothing on standard error, status 0.
 void expect_run(const char* path, std::optional<std::string_view> input, std::string_view expected);
@@ -24,9 +31,14 @@ struct Keystrokes {
     std::string typed;  // typed, then Enter
 };
 
+// How long the console waits for each prompt, and for the program to end after the last entry.
+inline constexpr std::chrono::milliseconds prompt_limit{10000};
+
 // Runs a program on a pseudo-terminal with echo on, typing each entry once its prompt has appeared,
-// and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time.
-std::string run_on_console(const char* path, const std::vector<Keystrokes>& session);
+// and returns the screen text with "\r\n" as "\n". Throws if a prompt does not appear in time or
+// the program does not end in time after the last entry; the program is then killed.
+std::string run_on_console(const char* path, const std::vector<Keystrokes>& session,
+                           std::chrono::milliseconds limit = prompt_limit);
 
 // The Markdown file at path, from the project's folder.
 std::string read_doc(const std::string& path);

@@ -39,6 +39,10 @@ const std::string unset = output("Sample", "0", "0", "0", "0", "0", "0", "0");
 INSTANTIATE_TEST_SUITE_P(Cases, Shortlist, testing::Values(
     Case{"sample_run", "Sample\n101\n42.5\n38\n17.25\n9\n3.5\n", sample},
     Case{"all_entries_on_one_line", "Sample 101 42.5 38 17.25 9 3.5\n", sample},
+    // 2^100 and the float below it leave 2^76, beside which long double keeps 10000 only as 8192;
+    // -2^76 then leaves 8192, and 1 makes 8193. Every other order of the five terms, but for the
+    // first two swapped, prints another total.
+    Case{"total_is_summed_first_to_last", "Sample 101 1.2676506e30 -1.2676505e30 10000 -7.5557864e22 1\n", output("Sample", "101", "1.26765e+030", "-1.26765e+030", "10000", "-7.55579e+022", "1", "8193")},
     Case{"total_is_rounded_once", "Sample 101 9.2 -89.9 -83.6 66.1 90.1\n", output("Sample", "101", "9.2", "-89.9", "-83.6", "66.1", "90.1", "-8.1")},
     // The exact total passes a float midpoint by 2^-60; rounded to double first, it would sit on it.
     Case{"total_is_rounded_once_from_long_double", "Sample 101 1.00009489 5.96046448e-08 8.67361738e-19 0 0\n", output("Sample", "101", "1.00009", "5.96046e-008", "8.67362e-019", "0", "0", "1.0001")},
