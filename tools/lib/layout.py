@@ -1,0 +1,369 @@
+"""One model of each object, from Clang's record-layout dump, read here and nowhere else.
+
+Clang prints how it laid out each record of a file with `-Xclang -fdump-record-layouts`: a row
+for each base part, field and table pointer, with its offset, nested as the parts nest, and a
+footer with the size, data size, alignment and non-virtual size. `dump` reads that print for one
+source under one ABI; `model` turns one class of it into an object: its parts, its fields with
+their sizes (each from Clang's layout of a probe that holds one field of that type), its table
+pointers, and every byte that no field covers, marked as padding or tail padding.
+
+Adding an ABI is one row of ABIS.
+"""
+
+import concurrent.futures
+import dataclasses
+import functools
+import json
+import os
+import re
+import subprocess
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class Failure(Exception):
+    """What a tool says before it exits 1."""
+
+
+def run(command, **options):
+    return subprocess.run(command, capture_output=True, text=True, **options)
+
+
+def gcc_headers(compiler, *flags):
+    """-isystem for each directory in which COMPILER looks for <...> headers, but GCC's own
+    (Clang has its own stddef.h and the like, and GCC's asks for __float128 on 32-bit x86)."""
+    own = run([compiler, *flags, '-print-file-name=include']).stdout.strip()
+    listing = run([compiler, *flags, '-xc++', '-E', '-v', '-'], input='').stderr
+    found, on = [], False
+    for line in listing.splitlines():
+        if line.startswith('#include <...> search starts here'):
+            on = True
+        elif line.startswith('End of search list'):
+            on = False
+        elif on and line[1:] != own:
+            found += ['-isystem', line[1:]]
+    if not found:
+        raise Failure(f'tools/layout-of: {compiler} lists no header directories; is it installed?')
+    return found
+
+
+def asm_headers():
+    """-idirafter a folder whose asm/ is x86-64's: glibc's 32-bit headers include <asm/...>,
+    which Debian links in with gcc-multilib, a package that cannot stand beside the AArch64 cross
+    compiler; the kernel's x86 asm headers serve both widths."""
+    folder = os.path.join(TOP, 'build', 'tools', 'asm-x86')
+    os.makedirs(folder, exist_ok=True)
+    link = os.path.join(folder, 'asm')
+    if not os.path.islink(link):
+        os.symlink('/usr/include/x86_64-linux-gnu/asm', link)
+    return ['-idirafter', folder]
+
+
+@dataclasses.dataclass(frozen=True)
+class ABI:
+    name: str     # as the tools name it
+    title: str    # as a picture or a side-by-side block heads it
+    column: str   # as the README's table of sizes heads it
+    where: str    # who follows it
+    flags: object  # a function that gives Clang's flags for it
+
+
+# The ABIs, one row each. Clang's Microsoft targets find no C++ headers here, so they are given
+# GCC's, with -U__SIZEOF_INT128__ (without it, libstdc++'s integer traits do not build there).
+ABIS = {abi.name: abi for abi in [
+    ABI('itanium-x64', 'Itanium x86-64', 'x86-64 Itanium', 'x86-64 Linux, macOS and MinGW: clang++\'s own target here',
+        lambda: []),
+    ABI('itanium-x86', 'Itanium x86', 'x86 Itanium', '32-bit x86 Linux: -m32',
+        lambda: ['-m32', *asm_headers()]),
+    ABI('ms-x64', 'Microsoft x64', 'x64 Microsoft', '64-bit Windows with Visual Studio',
+        lambda: ['--target=x86_64-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++'),
+                 '-U__SIZEOF_INT128__']),
+    ABI('ms-x86', 'Microsoft x86', 'x86 Microsoft', '32-bit Windows with Visual Studio',
+        lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
+                 *asm_headers(), '-U__SIZEOF_INT128__']),
+]}
+
+
+# --- The reader of Clang's dump ----------------------------------------------------------------
+
+@dataclasses.dataclass
+class Row:
+    """One row of Clang's layout of a class, as its dump nests it."""
+    offset: object  # None for a bit-field
+    depth: int    # 0 for the class itself, 1 for what it holds directly, and so on
+    text: str     # what the dump prints after the offset and the indentation
+    line: str     # the whole line, as the dump prints it
+
+
+@dataclasses.dataclass
+class Layout:
+    """Clang's layout of one class, laid out on its own."""
+    name: str
+    rows: list      # of Row; a standard-library member is one row, without what it holds
+    footer: list    # the lines of [sizeof=..., ...]
+    size: int
+    align: int
+    dsize: object   # None where the dump prints none (the Microsoft ABI)
+    nvsize: int
+    nvalign: int
+
+    @property
+    def lines(self):
+        return [row.line for row in self.rows] + self.footer
+
+
+ROW = re.compile(r'^( *\S*) \| ( *)(.*)$')
+RECORD = re.compile(r'^(?:class|struct|union) (.*)$')
+
+
+def read(dump):
+    """Every class that a record-layout dump lays out, by name: the first layout of each."""
+    layouts = {}
+    for record in dump.split('*** Dumping AST Record Layout\n')[1:]:
+        lines = record.split('\n\n')[0].split('\n')
+        head = ROW.match(lines[0])
+        name = RECORD.match(head.group(3)) if head else None
+        if not name or name.group(1) in layouts:
+            continue
+        rows, footer, skip = [], [], None
+        for line in lines:
+            match = ROW.match(line)
+            if not match:
+                continue
+            if not match.group(1).strip():
+                footer.append(line)
+                continue
+            depth = len(match.group(2)) // 2
+            if skip is not None and depth > skip:
+                continue
+            skip = None
+            text = match.group(3)
+            # What a standard-library member holds inside is the library's, not the lesson's.
+            if rows and re.match(r'(class|struct) std::', text):
+                text = re.sub(r'^(class|struct) ', '', text)
+                line = match.group(1) + ' | ' + match.group(2) + text
+                skip = depth
+            # A bit-field's offset is BYTE:FIRST-LAST, in bits, which no view models.
+            offset = match.group(1).strip()
+            rows.append(Row(int(offset) if offset.isdigit() else None, depth, text, line))
+        numbers = dict(re.findall(r'(\w+)=(\d+)', ' '.join(footer)))
+        layouts[name.group(1)] = Layout(
+            name.group(1), rows, footer, int(numbers['sizeof']), int(numbers['align']),
+            int(numbers['dsize']) if 'dsize' in numbers else None,
+            int(numbers['nvsize']), int(numbers['nvalign']))
+    return layouts
+
+
+@functools.lru_cache(maxsize=None)
+def flags(abi):
+    if abi not in ABIS:
+        raise Failure(f'tools/layout-of: no ABI {abi}; one of {", ".join(ABIS)}')
+    return tuple(ABIS[abi].flags())
+
+
+def clang_dump(source, abi, after=''):
+    """Clang's record-layout dump of SOURCE under ABI, with the text AFTER compiled after it."""
+    path = source if os.path.isabs(source) else os.path.join(TOP, source)
+    command = ['clang++', *flags(abi), '-std=c++20', '-fsyntax-only', '-Xclang',
+               '-fdump-record-layouts']
+    if after:
+        done = run(command + ['-x', 'c++', '-'], input=f'#include "{path}"\n{after}', cwd=TOP)
+    else:
+        done = run(command + [source], cwd=TOP)
+    if done.returncode != 0:
+        errors = [line for line in (done.stdout + done.stderr).splitlines() if 'error:' in line]
+        raise Failure('\n'.join(errors[:5] + [
+            f'tools/layout-of: Clang could not compile {source} for {abi} with: '
+            f'{" ".join(flags(abi)) or "no flags of its own"}']))
+    return done.stdout
+
+
+@functools.lru_cache(maxsize=None)
+def dump(source, abi):
+    """Every class of SOURCE as Clang lays it out under ABI."""
+    return read(clang_dump(source, abi))
+
+
+def layout(source, name, abi='itanium-x64'):
+    layouts = dump(source, abi)
+    if name not in layouts:
+        raise Failure(f'tools/layout-of: Clang printed no layout of {name} in {source} for {abi}')
+    return layouts[name]
+
+
+# --- The model of an object ---------------------------------------------------------------------
+
+PART = re.compile(r'^(?:class|struct) (\S+)(?: \((primary base|base|virtual base)\))?$')
+POINTER = re.compile(r'^\((\S+) (vtable|vbtable) pointer\)$')
+
+
+@dataclasses.dataclass
+class Part:
+    """The object itself, or one of its base parts."""
+    name: str
+    kind: str      # object, primary base, base or virtual base
+    offset: int
+    depth: int
+    own: Layout    # its class laid out on its own
+    end: int = 0   # where its bytes end in the object: its non-virtual size on from its offset
+
+
+@dataclasses.dataclass
+class Span:
+    """A stretch of the object's bytes: a field, a table pointer, or bytes that no field holds."""
+    offset: int
+    size: int
+    kind: str         # field, vtable pointer, vbtable pointer, padding or tail padding
+    name: str = ''    # the field's name, or the pointer's as Clang prints it (B vtable pointer)
+    type: str = ''    # the field's type, as Clang spells it
+    part: str = ''    # the class of the part that holds it
+    depth: int = 0
+
+    @property
+    def label(self):
+        return self.name if self.kind == 'field' else f'({self.name or self.kind})'
+
+    @property
+    def end(self):
+        return self.offset + self.size
+
+
+@dataclasses.dataclass
+class Model:
+    source: str
+    abi: str
+    layout: Layout
+    parts: list    # of Part, in the dump's order, the object first
+    spans: list    # of Span: every byte of the object once, in order
+
+    @property
+    def size(self):
+        return self.layout.size
+
+    def part(self, name):
+        return next(part for part in self.parts if part.name == name)
+
+    def json(self):
+        own = self.layout
+        return {
+            'source': self.source, 'class': own.name, 'abi': self.abi,
+            'size': own.size, 'align': own.align, 'dsize': own.dsize, 'nvsize': own.nvsize,
+            'nvalign': own.nvalign,
+            'parts': [{'class': part.name, 'kind': part.kind, 'offset': part.offset,
+                       'depth': part.depth, 'end': part.end, 'size': part.own.size,
+                       'dsize': part.own.dsize, 'nvsize': part.own.nvsize, 'align': part.own.align}
+                      for part in self.parts],
+            'rows': [{key: value for key, value in dataclasses.asdict(span).items()
+                      if value != '' or key in ('offset', 'size', 'kind')}
+                     for span in self.spans],
+        }
+
+
+def members(layout):
+    """The parts of a layout, and its fields and table pointers, each with the part that holds it."""
+    parts, held, stack = [], [], []
+    for i, row in enumerate(layout.rows):
+        if row.offset is None:
+            raise Failure(f'tools/layout-of: a bit-field row, which the tools do not model: {row.line}')
+        del stack[row.depth:]
+        part = PART.match(row.text)
+        holds_more = i + 1 < len(layout.rows) and layout.rows[i + 1].depth > row.depth
+        if part and (row.depth == 0 or part.group(2)):
+            if (row.depth == 0) == bool(part.group(2)):
+                raise Failure(f'tools/layout-of: a part that is neither the object nor a base: {row.line}')
+            parts.append((part.group(1), part.group(2) or 'object', row.offset, row.depth))
+            stack.append(part.group(1))
+        elif holds_more:
+            raise Failure(f'tools/layout-of: a field of a class of the program\'s own, which the '
+                          f'tools do not model: {row.line}')
+        else:
+            held.append((row, stack[-1]))
+    return parts, held
+
+
+def field_type(text):
+    match = re.match(r'^(.*) (\S+)$', text)
+    return match.group(1), match.group(2)
+
+
+def probe_text(types):
+    """A probe for each field type: a struct with one field of it, whose size Clang gives; the
+    sizeof makes Clang lay it out, since it dumps only the records that it lays out."""
+    return ''.join(f'struct layout_probe_{i} {{ using type = {t}; type field; }};\n'
+                   f'static_assert(sizeof(layout_probe_{i}) > 0);\n' for i, t in enumerate(types))
+
+
+@functools.lru_cache(maxsize=None)
+def sizes(source, abi, types):
+    """The size of a field of each of TYPES, and of a pointer, under ABI, as Clang lays out a
+    probe of each, compiled after SOURCE so that it may name SOURCE's classes."""
+    every = types + ('void*',)
+    probes = read(clang_dump(source, abi, probe_text(every)))
+    return {t: probes[f'layout_probe_{i}'].size for i, t in enumerate(every)}
+
+
+def model(source, name, abi='itanium-x64'):
+    """The object of class NAME in SOURCE under ABI."""
+    own = layout(source, name, abi)
+    found, held = members(own)
+    types = tuple(sorted({field_type(row.text)[0] for row, _ in held if not POINTER.match(row.text)}))
+    size_of = sizes(source, abi, types)
+    parts = [Part(part, kind, offset, depth, layout(source, part, abi))
+             for part, kind, offset, depth in found]
+    for part in parts:
+        part.end = part.offset + (part.own.size if part.kind == 'object' else part.own.nvsize)
+
+    spans = []
+    for row, holder in held:
+        pointer = POINTER.match(row.text)
+        if pointer:
+            spans.append(Span(row.offset, size_of['void*'], f'{pointer.group(2)} pointer',
+                              pointer.group(1) + ' ' + pointer.group(2) + ' pointer', '', holder,
+                              row.depth))
+        else:
+            kind, field = field_type(row.text)
+            spans.append(Span(row.offset, size_of[kind], 'field', field, kind, holder, row.depth))
+    spans.sort(key=lambda span: span.offset)
+
+    # The bytes between: tail padding where they end the object or begin where a base part's
+    # data ends short of its size, as the part of a class that is not a POD may; padding else.
+    ends = {part.offset + part.own.dsize for part in parts[1:]
+            if part.own.dsize is not None and part.own.dsize < part.own.size}
+    every, at = [], 0
+    for span in spans + [Span(own.size, 0, 'end')]:
+        if span.offset < at:
+            raise Failure(f'tools/layout-of: {span.label} at {span.offset} overlaps what ends at '
+                          f'{at}, in {name} of {source} for {abi}')
+        if span.offset > at:
+            tail = span.offset == own.size or at in ends
+            every.append(Span(at, span.offset - at, 'tail padding' if tail else 'padding'))
+        if span.kind != 'end':
+            every.append(span)
+        at = span.end
+    return Model(source, abi, own, parts, every)
+
+
+def parallel(calls):
+    """The results of calling each (function, *arguments) of CALLS, at once, in order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        futures = [pool.submit(call[0], *call[1:]) for call in calls]
+        return [future.result() for future in futures]
+
+
+def main(program, argv):
+    """layout-of: see tools/layout-of."""
+    try:
+        if argv[:1] == ['--flags'] and len(argv) == 2:
+            print('\n'.join(flags(argv[1])), end='\n' if flags(argv[1]) else '')
+        elif argv[:1] == ['--json'] and len(argv) in (3, 4):
+            print(json.dumps(model(*argv[1:]).json(), indent=1))
+        elif len(argv) in (2, 3) and not argv[0].startswith('-'):
+            print('\n'.join(layout(*argv).lines))
+        else:
+            print(f'usage: {program} [--json] SOURCE CLASS [ABI] | {program} --flags ABI', file=sys.stderr)
+            return 2
+    except Failure as failure:
+        print(failure, file=sys.stderr)
+        return 1
+    return 0
