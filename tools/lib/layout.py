@@ -71,6 +71,10 @@ class ABI:
 
 # The ABIs, one row each. Clang's Microsoft targets find no C++ headers here, so they are given
 # GCC's, with -U__SIZEOF_INT128__ (without it, libstdc++'s integer traits do not build there).
+# Debian has no macOS SDK either: Apple's arm64 target is given the headers of GCC's AArch64
+# cross compiler, told that they serve Linux (no __APPLE__, and _GNU_SOURCE as g++ defines it),
+# and without the __nonnull that Clang defines for Apple and glibc defines otherwise. Headers
+# decide no layout of a class of the programs' own: the target does.
 ABIS = {abi.name: abi for abi in [
     ABI('itanium-x64', 'Itanium x86-64', 'x86-64 Itanium', 'x86-64 Linux, macOS and MinGW: clang++\'s own target here',
         lambda: []),
@@ -82,6 +86,14 @@ ABIS = {abi.name: abi for abi in [
     ABI('ms-x86', 'Microsoft x86', 'x86 Microsoft', '32-bit Windows with Visual Studio',
         lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
                  *asm_headers(), '-U__SIZEOF_INT128__']),
+    ABI('aarch64-linux', 'Itanium AArch64', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
+        lambda: ['--target=aarch64-linux-gnu']),
+    ABI('arm64-apple', 'Apple arm64', 'arm64 macOS', 'a Mac with Apple silicon',
+        lambda: ['--target=arm64-apple-macos', '-nostdinc++', '-nostdlibinc',
+                 *gcc_headers('aarch64-linux-gnu-g++'), '-U__APPLE__', '-U__MACH__', '-U__nonnull',
+                 '-D_GNU_SOURCE']),
+    ABI('wasm32', 'WebAssembly wasm32', 'wasm32 WASI', 'WebAssembly, as the web page runs the programs',
+        lambda: ['--target=wasm32-wasi']),
 ]}
 
 
