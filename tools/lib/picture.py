@@ -2,7 +2,9 @@
 of boxes to scale along a ruler of offsets, wrapped as a hex dump is; a base part is a frame in
 its class's colour, nested as the parts nest; bytes that no field covers are hatched."""
 
+import colorsys
 import difflib
+import math
 import os
 import subprocess
 import sys
@@ -26,14 +28,37 @@ PICTURES = [
                                 ('diamond', 'D', 'ms-x64', 'D, with virtual A')]),
 ]
 
-# Light frame, field, dark outline and label: one hue for each class, from its name.
-LIGHT = '#dbe9f6 #fde6d0 #dcf0df #e9def3 #f9dcdc #d6f0ef #f1eccc #efe1d3 #f7dcef'.split()
-MID = '#b3d1ee #f9c795 #b0deb8 #cdb5e6 #f0b0b0 #a6dcd9 #ded38f #d8bb9d #eab0d8'.split()
-DARK = '#1d5a91 #a04d00 #23703a #5e3690 #9b2c2c #16706b #6b5e00 #6e4521 #8e2670'.split()
+# Light frame, field, dark outline and label: one hue for each class, the same in every lesson,
+# and no two classes alike. The hues go round the colour wheel in the order in which the classes
+# first appear in the pictures, three steps on each time, so that the classes of one lesson,
+# which come one after another, stand far apart on the wheel.
+def palette(count):
+    step = next(k for k in range(3, count + 3) if math.gcd(k, count) == 1)
+    steps = [(i * step) % count for i in range(count)]
+    light, mid, dark = [], [], []
+    for step in steps:
+        hue = step / count
+        for shades, (lightness, saturation) in ((light, (0.93, 0.70)), (mid, (0.80, 0.60)), (dark, (0.32, 0.75))):
+            shades.append('#%02x%02x%02x' % tuple(round(255 * v) for v in colorsys.hls_to_rgb(hue, lightness, saturation)))
+    return light, mid, dark
+
+
 WHITE = ' font-weight="bold" fill="#ffffff"'
 HALO = ' fill="#333333" stroke="#ffffff" stroke-width="3" paint-order="stroke"'
 LEFT, BAND, BOXH, BELOW = 14, 16, 36, 4
 DASHED = ' stroke-dasharray="5 3"'
+
+
+def classes():
+    """Every class that a picture draws, in the order in which the pictures first show it."""
+    found = []
+    for name, _, objects in PICTURES:
+        for program, cls, abi, _ in objects:
+            if program != PLAIN:
+                for part in layout.model(f'{program}/main.cpp', cls, abi).parts:
+                    if part.name not in found:
+                        found.append(part.name)
+    return found
 
 
 def esc(text):
@@ -48,20 +73,12 @@ def wide(text, pt, bold=False):
 class Drawing:
     def __init__(self, perline):
         self.out = []
-        self.owner = {}
         self.perline = perline
         self.px = 384 // perline
         self.width = 2 * LEFT + perline * self.px
 
     def colour(self, cls):
-        h = 0
-        for c in cls:
-            h = (h * 33 + ord(c)) % 65521
-        c = h % 9
-        if self.owner.setdefault(c, cls) != cls:
-            raise layout.Failure(f'tools/pictures: classes {self.owner[c]} and {cls} get one colour; '
-                                 'change the hash')
-        return c
+        return CLASSES.index(cls)
 
     def put(self, text):
         self.out.append(text)
@@ -93,10 +110,16 @@ class Placed:
                       if span.kind in ('field', 'vtable pointer', 'vbtable pointer')]
         self.depth = max(part.depth for part in model.parts)
         self.lines = (model.size + drawing.perline - 1) // drawing.perline
+        # A part too narrow for its name and kind is named under the object, so that no kind is lost.
+        self.notes = []
+        for part in model.parts[1:]:
+            first = min(part.end, (part.offset // drawing.perline + 1) * drawing.perline)
+            if wide(f'{part.name} ({part.kind})', 11, True) > (first - part.offset) * drawing.px - 8:
+                self.notes.append(f'{part.name} at {part.offset} ({part.kind})')
         # A line: a band for each level of parts, the fields, the frames closing below, the ruler.
         self.tall = (self.depth + 1) * BAND + BOXH + BELOW + 30
         self.top = height + 24
-        self.bottom = self.top + self.lines * self.tall + 8
+        self.bottom = self.top + self.lines * self.tall + 8 + (18 if self.notes else 0)
 
 
 def paint(d, p):
@@ -192,6 +215,12 @@ def paint(d, p):
                          ' fill="#333333"' + (' font-weight="bold"' if off == p.size else ''))
 
 
+def caption(d, p):
+    if p.notes:
+        d.text(LEFT, p.top + p.lines * p.tall + 10, 'Named without their kind above: ' + ', '.join(p.notes),
+               11, ' fill="#333333"')
+
+
 def draw(perline, objects):
     """One SVG of the objects, each (model, title)."""
     d = Drawing(perline)
@@ -208,6 +237,7 @@ def draw(perline, objects):
     d.put(f'<rect width="{d.width}" height="{height}" fill="#ffffff"/>\n')
     for p in placed:
         paint(d, p)
+        caption(d, p)
     return ''.join(d.out) + '</svg>\n'
 
 
@@ -233,6 +263,9 @@ def render(path, name):
 def write_all(plain, check):
     """Draws every picture; with CHECK, only compares. PLAIN is the path of the diamond without
     `virtual`. False if a picture is stale."""
+    global CLASSES, LIGHT, MID, DARK
+    CLASSES = classes()
+    LIGHT, MID, DARK = palette(len(CLASSES))
     fresh = True
     for name, perline, objects in PICTURES:
         svg = draw(perline, [(layout.model(plain if program == PLAIN else f'{program}/main.cpp', cls, abi), title)
