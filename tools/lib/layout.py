@@ -269,7 +269,7 @@ class Model:
     def json(self):
         own = self.layout
         return {
-            'source': self.source, 'class': own.name, 'abi': self.abi,
+            'source': self.source, 'class': own.name, 'abi': self.abi, 'machine': ABIS[self.abi].column,
             'size': own.size, 'align': own.align, 'dsize': own.dsize, 'nvsize': own.nvsize,
             'nvalign': own.nvalign,
             'parts': [{'class': part.name, 'kind': part.kind, 'offset': part.offset,
