@@ -80,12 +80,6 @@ ABIS = {abi.name: abi for abi in [
         lambda: []),
     ABI('itanium-x86', 'Itanium x86', 'x86 Linux', '32-bit x86 Linux: -m32',
         lambda: ['-m32', *asm_headers()]),
-    ABI('ms-x64', 'Microsoft x64', 'x64 Visual Studio', '64-bit Windows with Visual Studio',
-        lambda: ['--target=x86_64-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++'),
-                 '-U__SIZEOF_INT128__']),
-    ABI('ms-x86', 'Microsoft x86', 'x86 Visual Studio', '32-bit Windows with Visual Studio',
-        lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
-                 *asm_headers(), '-U__SIZEOF_INT128__']),
     ABI('aarch64-linux', 'Itanium AArch64', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
         lambda: ['--target=aarch64-linux-gnu']),
     ABI('arm64-apple', 'Apple arm64', 'arm64 macOS', 'a Mac with Apple silicon',
@@ -94,6 +88,12 @@ ABIS = {abi.name: abi for abi in [
                  '-D_GNU_SOURCE']),
     ABI('wasm32', 'WebAssembly wasm32', 'wasm32 WASI', 'WebAssembly, as the web page runs the programs',
         lambda: ['--target=wasm32-wasi']),
+    ABI('ms-x64', 'Microsoft x64', 'x64 Visual Studio', '64-bit Windows with Visual Studio',
+        lambda: ['--target=x86_64-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++'),
+                 '-U__SIZEOF_INT128__']),
+    ABI('ms-x86', 'Microsoft x86', 'x86 Visual Studio', '32-bit Windows with Visual Studio',
+        lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
+                 *asm_headers(), '-U__SIZEOF_INT128__']),
 ]}
 
 
