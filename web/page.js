@@ -169,11 +169,18 @@
     screen() {
       const buffer = terminal.buffer.active;
       const lines = [];
-      for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
+      for (let i = 0; i < buffer.length; i++) {
+        const row = buffer.getLine(i);
+        const next = buffer.getLine(i + 1);
+        const text = row.translateToString(!(next && next.isWrapped));
+        if (row.isWrapped && lines.length) lines[lines.length - 1] += text;
+        else lines.push(text);
+      }
       while (lines.length && lines[lines.length - 1] === '') lines.pop();
       return lines;
     },
   };
+  state.paste = (text) => terminal.paste(text);
   window.programPage = state;
 
   let module = null;
@@ -191,6 +198,10 @@
     if (how === 'waiting' && state.firstPrompt === null) state.firstPrompt = performance.now();
     state.ended = how === 'ended';
     status.textContent = how === 'waiting' ? 'Waiting for your answer.' : 'The program has ended.';
+    const last = state.timings[state.timings.length - 1];
+    if (last && last.settled === undefined) { last.settled = performance.now(); last.updated = state.updated; }
+    busy = false;
+    feed();
   }
 
   function snapshotter(list, instance) {
@@ -232,9 +243,9 @@
       input: () => queue.shift(),
       wait: () => new Promise((resolve) => {
         if (mine !== generation) return; // an older run, left waiting for ever
+        waiter = resolve;
         show(snapshots);
         settle('waiting');
-        waiter = resolve;
       }),
       write: (fd, bytes) => { if (mine === generation) terminal.write(bytes.slice()); },
       started: (made) => { instance = made; },
@@ -275,6 +286,8 @@
     typed = [];
     queue = [];
     line = '';
+    incoming = '';
+    busy = true;
     inputEnded = false;
     shown = 0;
     state.ended = false;
@@ -283,32 +296,57 @@
     if (mode === 'replay') runReplay(); else runBlocking();
   }
 
-  terminal.onData((text) => {
-    for (let i = 0; i < text.length; i++) {
-      const c = text[i];
-      if (c === '\r' || c === '\n') {
-        if (c === '\n' && text[i - 1] === '\r') continue;
-        terminal.write('\r\n');
-        const chunk = encoder.encode(line + '\n');
-        line = '';
-        give(chunk);
-      } else if (c === '\x7f' || c === '\b') {
-        if (line) {
-          const chars = Array.from(line);
-          chars.pop();
-          line = chars.join('');
-          terminal.write('\b \b');
-        }
-      } else if (c === '\x04') {
-        // As on a console: Ctrl-D hands over the line typed so far, or on an empty line ends the input.
-        const chunk = encoder.encode(line);
-        line = '';
-        give(chunk);
-      } else if (c >= ' ' && !inputEnded && !state.ended) {
-        line += c;
-        terminal.write(c);
+  // What arrives from the keyboard or a paste is taken a character at a time, and only while the
+  // program waits at a read: a pasted block goes in line by line, each echoed as its read takes it,
+  // as if typed at each prompt.
+  let incoming = '';
+  let busy = true;      // the program has not yet come to a read since the last line
+  let feeding = false;
+  let afterReturn = false;
+
+  function handle(c) {
+    const wasReturn = afterReturn;
+    afterReturn = c === '\r';
+    if (c === '\r' || c === '\n') {
+      if (c === '\n' && wasReturn) return;
+      terminal.write('\r\n');
+      const chunk = encoder.encode(line + '\n');
+      line = '';
+      busy = true;
+      give(chunk);
+    } else if (c === '\x7f' || c === '\b') {
+      if (line) {
+        const chars = Array.from(line);
+        chars.pop();
+        line = chars.join('');
+        terminal.write('\b\x1b[K');
       }
+    } else if (c === '\x04') {
+      // As on a console: Ctrl-D hands over the line typed so far, or on an empty line ends the input.
+      const chunk = encoder.encode(line);
+      line = '';
+      busy = true;
+      give(chunk);
+    } else if (c >= ' ') {
+      line += c;
+      terminal.write(c);
     }
+  }
+
+  function feed() {
+    if (feeding) return;
+    feeding = true;
+    while (incoming && !busy && !state.ended && !inputEnded) {
+      const c = String.fromCodePoint(incoming.codePointAt(0));
+      incoming = incoming.slice(c.length);
+      handle(c);
+    }
+    feeding = false;
+  }
+
+  terminal.onData((text) => {
+    incoming += text;
+    feed();
   });
   again.addEventListener('click', () => { start(); terminal.focus(); });
 
