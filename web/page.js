@@ -33,7 +33,7 @@
       'for which none is left.';
   page.append(element('section', { class: 'run', 'aria-labelledby': 'run-heading' },
     element('h2', { id: 'run-heading' }, 'The program'),
-    element('p', {}, how), element('p', { class: 'reading' }, reading),
+    element('p', {}, how), data.reads ? element('p', { class: 'reading' }, reading) : '',
     terminalBox, element('div', { class: 'controls' }, again, status)));
 
   const body = element('tbody');
@@ -45,8 +45,8 @@
   page.append(element('section', { class: 'object', 'aria-labelledby': 'object-heading' },
     element('h2', { id: 'object-heading' },
       `The object ${data.object}, of class ${data.class}: ${data.size} bytes on wasm32`),
-    element('p', {}, `Read from the program's memory at address ${data.address} at each read, ` +
-      'and once more at the end of main; the rows are Clang\'s layout for wasm32.'),
+    element('p', {}, `Read from the program's memory at address ${data.address} each time the ` +
+      'program reads or writes while main runs; the rows are Clang\'s layout for wasm32.'),
     ...differences,
     element('div', { class: 'table-box' }, element('table', { id: 'object' },
       element('caption', {}, `${data.object}, byte by byte`),
@@ -110,6 +110,8 @@
     return '';
   }
 
+  // Eight bytes a line, four on a phone, so that the value column stays on the screen.
+  const perLine = window.matchMedia('(max-width: 40rem)').matches ? 4 : 8;
   const hex = (b) => b.toString(16).padStart(2, '0');
 
   function render(current, baseline) {
@@ -119,7 +121,7 @@
       const cell = element('td', { class: 'bytes' });
       let changed = false;
       for (let i = 0; i < bytes.length; i++) {
-        if (i && i % 8 === 0) cell.append(element('br'));
+        if (i && i % perLine === 0) cell.append(element('br'));
         else if (i) cell.append(' ');
         const differs = baseline && baseline[row.offset + i] !== bytes[i];
         changed = changed || differs;
