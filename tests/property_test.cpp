@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,23 +269,70 @@ unsigned first_seed()
 
 class AnyInput : public testing::TestWithParam<Program> {};
 
+// What went wrong in the program's run on one generated input, with the seed and a line that
+// replays it; or nothing.
+std::optional<std::string> failure_of(const Program& program, unsigned seed,
+                                      const std::string& input,
+                                      std::chrono::milliseconds limit = run_limit)
+{
+    const std::string seeded = "seed " + std::to_string(seed) + ": ";
+    const std::string replay =
+        "\nreplay: printf '" + escaped(input) + "' | " + program.path + "\n";
+    std::optional<Outcome> run;
+    try {
+        run = run_program(program.path, input, limit);
+    } catch (const std::runtime_error& killed) { // a run that hung: its seed is all that replays it
+        return seeded + killed.what() + replay;
+    }
+    const auto problem = misfit(run->out, program.pieces);
+    if (!problem && run->err.empty() && run->status == 0) {
+        return std::nullopt;
+    }
+    return seeded + problem.value_or("shape as expected") + "\nstatus " +
+           std::to_string(run->status) + ", standard error: " + run->err + replay +
+           "standard output:\n" + run->out;
+}
+
 TEST_P(AnyInput, KeepsEveryPromptAndReportLine)
 {
     const Program& program = GetParam();
     for (unsigned seed = first_seed(); seed < first_seed() + cases_per_program; ++seed) {
-        const std::string input = InputMaker(seed).input();
-        const Outcome run = run_program(program.path, input);
-        const auto problem = misfit(run.out, program.pieces);
-        if (problem || !run.err.empty() || run.status != 0) {
-            FAIL() << "seed " << seed << ": " << problem.value_or("shape as expected")
-                   << "\nstatus " << run.status << ", standard error: " << run.err
-                   << "\nreplay: printf '" << escaped(input) << "' | " << program.path
-                   << "\nstandard output:\n" << run.out;
+        if (const auto failure = failure_of(program, seed, InputMaker(seed).input())) {
+            FAIL() << *failure;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, AnyInput, testing::ValuesIn(programs),
                          row_name<Program>);
+
+// Whichever way a run goes wrong, the message names its seed and replays its input: /bin/sh
+// stands for a program, and each input for what a generated one could make it do.
+struct Misrun {
+    const char* name;
+    const char* input;
+    const char* problem; // the message's first line
+};
+
+class AnyInputFailure : public testing::TestWithParam<Misrun> {};
+
+TEST_P(AnyInputFailure, NamesItsSeedAndReplaysItsInput)
+{
+    const Program shell{"sh", "/bin/sh", {prompt("Enter name: ")}};
+    const auto failure =
+        failure_of(shell, 7, GetParam().input, std::chrono::milliseconds(200));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->substr(0, failure->find('\n')), GetParam().problem);
+    EXPECT_NE(failure->find("\nreplay: printf '" + escaped(GetParam().input) + "' | /bin/sh\n"),
+              std::string::npos)
+        << *failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, AnyInputFailure, testing::Values(
+    Misrun{"misshapen", "printf 'Enter nam'\n", "seed 7: expected \"Enter name: \" at byte 0"},
+    Misrun{"failing", "printf 'Enter name: '; exit 3\n", "seed 7: shape as expected"},
+    Misrun{"hanging", "printf 'Enter name: '; while :; do :; done\n",
+           "seed 7: /bin/sh did not end within 200 ms and was killed."}
+), row_name<Misrun>);
 
 } // namespace

@@ -95,6 +95,38 @@ int milliseconds_to(Deadline deadline)
     return static_cast<int>(std::max<decltype(milliseconds)>(milliseconds, 0));
 }
 
+// Waits until the descriptor is readable or the deadline passes: true if it is readable. A signal
+// that cuts the wait short is no timeout: the wait goes on for the time left.
+bool readable_by(int fd, Deadline deadline)
+{
+    pollfd ready{fd, POLLIN, 0};
+    int n = 0;
+    do {
+        n = poll(&ready, 1, milliseconds_to(deadline));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        fail("poll");
+    }
+    return n > 0;
+}
+
+// A descriptor, closed however its scope ends.
+struct Descriptor {
+    explicit Descriptor(int opened) : fd(opened) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor(Descriptor&&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+
+    const int fd;
+};
+
 // A started program. However a test ends, the program does not outlive it: one still running is
 // killed, and each is reaped, so none is left a zombie.
 class Child {
@@ -109,22 +141,11 @@ public:
     // The exit status, or nothing if the program is still running at the deadline.
     std::optional<int> wait_until(Deadline deadline)
     {
-        const int ended = pidfd_open(pid_, 0); // readable once the program has ended
-        if (ended < 0) {
+        const Descriptor ended(pidfd_open(pid_, 0)); // readable once the program has ended
+        if (ended.fd < 0) {
             fail("pidfd_open");
         }
-        pollfd ready{ended, POLLIN, 0};
-        int n = 0;
-        do {
-            n = poll(&ready, 1, milliseconds_to(deadline));
-        } while (n < 0 && errno == EINTR);
-        const int poll_error = errno;
-        close(ended);
-        if (n < 0) {
-            errno = poll_error;
-            fail("poll");
-        }
-        if (n == 0) {
+        if (!readable_by(ended.fd, deadline)) {
             return std::nullopt;
         }
         const int status = exit_status(pid_);
@@ -275,12 +296,9 @@ public:
 
 private:
     // Appends what the terminal has to the screen; false once it is closed or the deadline passes.
-    bool read_some(std::chrono::steady_clock::time_point deadline)
+    bool read_some(Deadline deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{master_, POLLIN, 0};
-        if (closed_ || left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+        if (closed_ || !readable_by(master_, deadline)) {
             return false;
         }
         char chunk[4096];

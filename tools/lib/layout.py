@@ -64,24 +64,36 @@ def asm_headers():
 class ABI:
     name: str     # as the tools name it
     title: str    # as a picture or a side-by-side block heads it
-    column: str   # as the README's table of sizes heads it
+    column: str   # as the README's table of sizes heads it, and a sentence names it
     where: str    # who follows it
     flags: object  # a function that gives Clang's flags for it
 
 
 # The ABIs, one row each. Clang's Microsoft targets find no C++ headers here, so they are given
 # GCC's, with -U__SIZEOF_INT128__ (without it, libstdc++'s integer traits do not build there).
+# Debian has no macOS SDK either: Apple's arm64 target is given the headers of GCC's AArch64
+# cross compiler, told that they serve Linux (no __APPLE__, and _GNU_SOURCE as g++ defines it),
+# and without the __nonnull that Clang defines for Apple and glibc defines otherwise. Headers
+# decide no layout of a class of the programs' own: the target does.
 ABIS = {abi.name: abi for abi in [
-    ABI('itanium-x64', 'Itanium x86-64', 'x86-64 Itanium', 'x86-64 Linux, macOS and MinGW: clang++\'s own target here',
+    ABI('itanium-x64', 'Itanium x86-64', 'x86-64 Linux', 'x86-64 Linux, macOS and MinGW: clang++\'s own target here',
         lambda: []),
-    ABI('itanium-x86', 'Itanium x86', 'x86 Itanium', '32-bit x86 Linux: -m32',
+    ABI('itanium-x86', 'Itanium x86', 'x86 Linux', '32-bit x86 Linux: -m32',
         lambda: ['-m32', *asm_headers()]),
-    ABI('ms-x64', 'Microsoft x64', 'x64 Microsoft', '64-bit Windows with Visual Studio',
+    ABI('ms-x64', 'Microsoft x64', 'x64 Visual Studio', '64-bit Windows with Visual Studio',
         lambda: ['--target=x86_64-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++'),
                  '-U__SIZEOF_INT128__']),
-    ABI('ms-x86', 'Microsoft x86', 'x86 Microsoft', '32-bit Windows with Visual Studio',
+    ABI('ms-x86', 'Microsoft x86', 'x86 Visual Studio', '32-bit Windows with Visual Studio',
         lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
                  *asm_headers(), '-U__SIZEOF_INT128__']),
+    ABI('aarch64-linux', 'Itanium AArch64', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
+        lambda: ['--target=aarch64-linux-gnu']),
+    ABI('arm64-apple', 'Apple arm64', 'arm64 macOS', 'a Mac with Apple silicon',
+        lambda: ['--target=arm64-apple-macos', '-nostdinc++', '-nostdlibinc',
+                 *gcc_headers('aarch64-linux-gnu-g++'), '-U__APPLE__', '-U__MACH__', '-U__nonnull',
+                 '-D_GNU_SOURCE']),
+    ABI('wasm32', 'WebAssembly wasm32', 'wasm32 WASI', 'WebAssembly, as the web page runs the programs',
+        lambda: ['--target=wasm32-wasi']),
 ]}
 
 
@@ -124,6 +136,8 @@ def read(dump):
         lines = record.split('\n\n')[0].split('\n')
         head = ROW.match(lines[0])
         name = RECORD.match(head.group(3)) if head else None
+        if name and name.group(1).endswith(' (empty)'):
+            name = RECORD.match(head.group(3).removesuffix(' (empty)'))
         if not name or name.group(1) in layouts:
             continue
         rows, footer, skip = [], [], None
@@ -185,8 +199,16 @@ def dump(source, abi):
     return read(clang_dump(source, abi))
 
 
+@functools.lru_cache(maxsize=None)
+def laid_out(source, name, abi):
+    """The layout of NAME even where SOURCE never makes Clang lay it out, as for an empty base."""
+    return read(clang_dump(source, abi, f'static_assert(sizeof({name}) > 0);\n'))
+
+
 def layout(source, name, abi='itanium-x64'):
     layouts = dump(source, abi)
+    if name not in layouts and re.fullmatch(r'[A-Za-z_]\w*', name):
+        layouts = laid_out(source, name, abi)
     if name not in layouts:
         raise Failure(f'tools/layout-of: Clang printed no layout of {name} in {source} for {abi}')
     return layouts[name]
@@ -194,7 +216,7 @@ def layout(source, name, abi='itanium-x64'):
 
 # --- The model of an object ---------------------------------------------------------------------
 
-PART = re.compile(r'^(?:class|struct) (\S+)(?: \((primary base|base|virtual base)\))?$')
+PART = re.compile(r'^(?:class|struct) (\S+)(?: \((primary base|base|virtual base)\))?(?: \(empty\))?$')
 POINTER = re.compile(r'^\((\S+) (vtable|vbtable) pointer\)$')
 
 
@@ -247,7 +269,7 @@ class Model:
     def json(self):
         own = self.layout
         return {
-            'source': self.source, 'class': own.name, 'abi': self.abi,
+            'source': self.source, 'class': own.name, 'abi': self.abi, 'machine': ABIS[self.abi].column,
             'size': own.size, 'align': own.align, 'dsize': own.dsize, 'nvsize': own.nvsize,
             'nvalign': own.nvalign,
             'parts': [{'class': part.name, 'kind': part.kind, 'offset': part.offset,
@@ -261,29 +283,31 @@ class Model:
 
 
 def members(layout):
-    """The parts of a layout, and its fields and table pointers, each with the part that holds it."""
-    parts, held, stack = [], [], []
-    for i, row in enumerate(layout.rows):
+    """The parts of a layout, and its fields and table pointers, each with the part that holds it;
+    a field of a class type is one field, whatever it holds."""
+    parts, held, stack, inside = [], [], [], None
+    for row in layout.rows:
         if row.offset is None:
             raise Failure(f'tools/layout-of: a bit-field row, which the tools do not model: {row.line}')
+        if inside is not None and row.depth > inside:
+            continue
+        inside = None
         del stack[row.depth:]
         part = PART.match(row.text)
-        holds_more = i + 1 < len(layout.rows) and layout.rows[i + 1].depth > row.depth
         if part and (row.depth == 0 or part.group(2)):
             if (row.depth == 0) == bool(part.group(2)):
                 raise Failure(f'tools/layout-of: a part that is neither the object nor a base: {row.line}')
             parts.append((part.group(1), part.group(2) or 'object', row.offset, row.depth))
             stack.append(part.group(1))
-        elif holds_more:
-            raise Failure(f'tools/layout-of: a field of a class of the program\'s own, which the '
-                          f'tools do not model: {row.line}')
         else:
             held.append((row, stack[-1]))
+            inside = row.depth
     return parts, held
 
 
 def field_type(text):
-    match = re.match(r'^(.*) (\S+)$', text)
+    """The type and the name of a field's row; Clang marks a field of an empty class (empty)."""
+    match = re.match(r'^(.*) (\S+)$', text.removesuffix(' (empty)'))
     return match.group(1), match.group(2)
 
 
