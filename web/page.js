@@ -8,6 +8,18 @@
   const mode = params.get('read') === 'replay' || !ProgramHost.canBlock ? 'replay' : 'blocking';
   const page = document.getElementById('page');
 
+  // From file:// a page may not fetch its program, so it carries it: base64 of the gzipped module.
+  // It is unpacked and compiled while the page and the terminal are made.
+  function unbase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+  const compiling = WebAssembly.compileStreaming(new Response(new Blob([unbase64(data.wasm)]).stream()
+    .pipeThrough(new DecompressionStream('gzip')), { headers: { 'Content-Type': 'application/wasm' } }));
+
   // --- What the page shows ------------------------------------------------------------------
 
   function element(tag, attributes, ...children) {
@@ -352,11 +364,7 @@
   });
   again.addEventListener('click', () => { start(); terminal.focus(); });
 
-  // From file:// a page may not fetch its program, so it carries it: base64 of the gzipped module.
-  const packed = Uint8Array.from(atob(data.wasm), (c) => c.charCodeAt(0));
-  new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')))
-    .arrayBuffer()
-    .then((bytes) => WebAssembly.compile(bytes))
+  compiling
     .then((compiled) => {
       module = compiled;
       start();
