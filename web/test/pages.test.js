@@ -92,6 +92,7 @@ for (const mode of ['blocking', 'replay']) {
           await page.keyboard.press('Enter');
         });
         const row = (await rows(page)).find((r) => r.field === fields[name][k]);
+        assert.ok(row, `${name}: no row for ${fields[name][k]}`);
         assert.ok(row.changed && row.marked > 0, `${name}: ${row.field} is not marked after "${answer}"`);
         assert.ok(row.value.includes(answer), `${name}: ${row.field} shows ${row.value} after "${answer}"`);
         if (mode === 'blocking' && k === Math.floor(answers.length / 2)) {
@@ -145,13 +146,16 @@ for (const [name, mode] of [['marklevel', 'blocking'], ['marklevel', 'replay'], 
   });
 }
 
-test('marklevel: a pasted session goes in line by line, and Run again starts over', async () => {
+test('marklevel: a pasted session goes in line by line, and Tab, then Enter on Run again starts over', async () => {
   const { page } = await open('marklevel');
   const answers = example('marklevel');
   await page.evaluate((text) => programPage.paste(text), answers.join('\n') + '\n');
   await page.waitForFunction('programPage.ended', { timeout: 5000 });
   assert.deepStrictEqual(await page.evaluate('programPage.screen()'), session('marklevel'));
-  await settledAfter(page, () => page.click('#again'));
+  // By keyboard alone: Tab leaves the terminal for the button.
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate('document.activeElement.id'), 'again');
+  await settledAfter(page, () => page.keyboard.press('Enter'));
   assert.deepStrictEqual(await page.evaluate('programPage.screen()'), ['Enter name: ']);
   await page.close();
 });
