@@ -66,7 +66,9 @@
         ...['offset', 'size', 'field', 'bytes', 'value'].map((h) => element('th', { scope: 'col' }, h)))),
       body)),
     data.reads ? changedNote : ''));
-  page.append(element('p', { class: 'libcxx' }, data.libcxx + ' ',
+  // Only a program that reads into a float meets the reads in which libc++ differs.
+  const readsFloats = data.reads && data.rows.some((row) => /float/.test(row.type || ''));
+  if (readsFloats) page.append(element('p', { class: 'libcxx' }, data.libcxx + ' ',
     element('a', { href: lesson('CONTRIBUTING.md#platforms') }, 'CONTRIBUTING.md'), ' shows what each gives.'));
   page.append(element('p', {}, 'The lesson: ', element('a', { href: lesson(data.name + '/README.md') },
     data.name + '/README.md'), ' in the folder this site was built from.'));
