@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
+const http = require('node:http');
 const { pathToFileURL } = require('node:url');
 const { site, programs, example } = require('./test/site.js');
 const { launch } = require('./test/browser.js');
@@ -30,15 +31,26 @@ const median = (values) => {
     const total = loads(page).reduce((sum, file) => sum + gzipped(file), 0);
     console.log(`${page.padEnd(16)}${(total / 1024).toFixed(1).padStart(10)}`);
   }
+  // From a static host too, where the browser keeps the scripts it has compiled between loads.
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const server = http.createServer((request, response) => {
+    const file = path.join(site, path.normalize(new URL(request.url, 'http://x').pathname));
+    if (!file.startsWith(site) || !fs.existsSync(file)) { response.writeHead(404).end(); return; }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'max-age=3600' });
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const hosts = { 'file://': pathToFileURL(site).href, http: `http://127.0.0.1:${server.address().port}` };
   const browser = await launch();
-  console.log(`\nmedians over ${runs} loads, ms: page, reading, load to first prompt, Enter to updated bytes`);
-  for (const name of programs.filter((n) => example(n).length)) {
+  console.log(`\nmedians over ${runs} loads, ms: page, from, reading, load to first prompt, Enter to updated bytes`);
+  for (const [from, base] of Object.entries(hosts)) for (const name of programs.filter((n) => example(n).length)) {
     for (const query of ['', '?read=replay']) {
       const first = [];
       const enter = [];
       for (let i = 0; i < runs; i++) {
         const page = await browser.newPage();
-        await page.goto(pathToFileURL(path.join(site, `${name}.html`)).href + query);
+        await page.goto(`${base}/${name}.html${query}`);
         await page.waitForFunction('window.programPage && programPage.firstPrompt !== null');
         first.push(await page.evaluate('programPage.firstPrompt'));
         for (const answer of example(name)) {
@@ -52,9 +64,10 @@ const median = (values) => {
         enter.push(...timings.map((t) => t.updated - t.enter));
         await page.close();
       }
-      console.log(`${name.padEnd(10)} ${(query ? 'replay' : 'blocking').padEnd(9)} ` +
+      console.log(`${name.padEnd(10)} ${from.padEnd(8)}${(query ? 'replay' : 'blocking').padEnd(9)} ` +
         `${median(first).toFixed(1).padStart(7)} ${median(enter).toFixed(2).padStart(7)}`);
     }
   }
   await browser.close();
+  server.close();
 })();

@@ -1,6 +1,6 @@
 // A program's page: the program in a terminal, and beside it its one object, read from the
 // program's memory at each read and write while main runs. PROGRAM (from tools/web) holds the
-// program, gzipped and in base64, with the object's rows, address and the tables it may point to.
+// program in base64, with the object's rows, address and the tables it may point to.
 (function () {
   'use strict';
   const data = window.PROGRAM;
@@ -8,8 +8,9 @@
   const mode = params.get('read') === 'replay' || !ProgramHost.canBlock ? 'replay' : 'blocking';
   const page = document.getElementById('page');
 
-  // From file:// a page may not fetch its program, so it carries it: base64 of the gzipped module.
-  // It is unpacked and compiled while the page and the terminal are made.
+  // From file:// a page may not fetch its program, so it carries it in base64. It compiles on
+  // another thread while the page and the terminal are made; a gzipped copy would be smaller but
+  // would unpack on this thread, after the terminal, and start the program 20 ms later.
   function unbase64(text) {
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const binary = atob(text);
@@ -17,8 +18,7 @@
     for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
     return bytes;
   }
-  const compiling = WebAssembly.compileStreaming(new Response(new Blob([unbase64(data.wasm)]).stream()
-    .pipeThrough(new DecompressionStream('gzip')), { headers: { 'Content-Type': 'application/wasm' } }));
+  const compiling = WebAssembly.compile(unbase64(data.wasm));
 
   // --- What the page shows ------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
-const zlib = require('node:zlib');
 
 const top = path.resolve(__dirname, '..', '..');
 const site = path.join(top, 'build', 'web');
@@ -17,7 +16,7 @@ function carried(name) {
   const sandbox = {};
   vm.runInNewContext(fs.readFileSync(file, 'utf8').replace(/^var PROGRAM =/m, 'PROGRAM ='), sandbox);
   const data = sandbox.PROGRAM;
-  data.module = new WebAssembly.Module(zlib.gunzipSync(Buffer.from(data.wasm, 'base64')));
+  data.module = new WebAssembly.Module(Buffer.from(data.wasm, 'base64'));
   return data;
 }
 
