@@ -368,6 +368,21 @@ def model(source, name, abi='itanium-x64'):
     return Model(source, abi, own, parts, every)
 
 
+def value(source, name, abi, path):
+    """A number of the model: size, dsize, align, nvsize or nvalign of the object; FIELD.offset,
+    FIELD.size or FIELD.end of a field; or part:CLASS.offset or part:CLASS.end of a part."""
+    obj = model(source, name, abi)
+    what, _, attribute = path.rpartition('.')
+    if not what:
+        return getattr(obj.layout, {'size': 'size'}.get(path, path))
+    if what.startswith('part:'):
+        return getattr(obj.part(what[5:]), attribute)
+    field = next((span for span in obj.spans if span.kind == 'field' and span.name == what), None)
+    if field is None or attribute not in ('offset', 'size', 'end'):
+        raise Failure(f'tools/layout-of: no {path} in {name} of {source} for {abi}')
+    return getattr(field, attribute)
+
+
 def parallel(calls):
     """The results of calling each (function, *arguments) of CALLS, at once, in order."""
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
@@ -380,12 +395,18 @@ def main(program, argv):
     try:
         if argv[:1] == ['--flags'] and len(argv) == 2:
             print('\n'.join(flags(argv[1])), end='\n' if flags(argv[1]) else '')
+        elif argv == ['--values']:
+            asked = [line.split('\t') for line in sys.stdin.read().splitlines()]
+            found = parallel([(value, *row) for row in asked])
+            for row, number in zip(asked, found):
+                print('\t'.join(row + [str(number)]))
         elif argv[:1] == ['--json'] and len(argv) in (3, 4):
             print(json.dumps(model(*argv[1:]).json(), indent=1))
         elif len(argv) in (2, 3) and not argv[0].startswith('-'):
             print('\n'.join(layout(*argv).lines))
         else:
-            print(f'usage: {program} [--json] SOURCE CLASS [ABI] | {program} --flags ABI', file=sys.stderr)
+            print(f'usage: {program} [--json] SOURCE CLASS [ABI] | {program} --flags ABI | '
+                  f'{program} --values (SOURCE CLASS ABI PATH, tab apart, a line each)', file=sys.stderr)
             return 2
     except Failure as failure:
         print(failure, file=sys.stderr)

@@ -115,11 +115,11 @@ class Placed:
         for part in model.parts[1:]:
             first = min(part.end, (part.offset // drawing.perline + 1) * drawing.perline)
             if wide(f'{part.name} ({part.kind})', 11, True) > (first - part.offset) * drawing.px - 8:
-                self.notes.append(f'{part.name} at {part.offset} ({part.kind})')
+                self.notes.append(f'{part.name} at {part.offset} is a {part.kind} part; too narrow to label above.')
         # A line: a band for each level of parts, the fields, the frames closing below, the ruler.
         self.tall = (self.depth + 1) * BAND + BOXH + BELOW + 30
         self.top = height + 24
-        self.bottom = self.top + self.lines * self.tall + 8 + (18 if self.notes else 0)
+        self.bottom = self.top + self.lines * self.tall + 8 + 14 * len(self.notes)
 
 
 def paint(d, p):
@@ -216,9 +216,8 @@ def paint(d, p):
 
 
 def caption(d, p):
-    if p.notes:
-        d.text(LEFT, p.top + p.lines * p.tall + 10, 'Named without their kind above: ' + ', '.join(p.notes),
-               11, ' fill="#333333"')
+    for i, note in enumerate(p.notes):
+        d.text(LEFT, p.top + p.lines * p.tall + 8 + 14 * i, note, 10, ' fill="#333333"')
 
 
 def draw(perline, objects):
