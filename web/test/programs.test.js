@@ -1,0 +1,49 @@
+// Under node, each page's program prints what the native libc++ build prints: on the example
+// input and on the property test's generated inputs (the same standard library, so the same
+// bytes; the GCC build reads some numbers otherwise, as CONTRIBUTING's libc++ block lists).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+const { top, programs, carried } = require('./site.js');
+const { run } = require('../session.js');
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-programs-'));
+test.after(() => fs.rmSync(work, { recursive: true, force: true }));
+
+const flags = ['-std=c++20', '-O2', '-Wall', '-Wextra', '-Wpedantic', '-Wconversion', '-Wshadow', '-Werror'];
+function native(name) {
+  const binary = path.join(work, name);
+  execFileSync('clang++', [...flags, '-stdlib=libc++', '-o', binary, path.join(top, name, 'main.cpp')]);
+  return binary;
+}
+
+function generated() {
+  const maker = path.join(work, 'inputs');
+  execFileSync('g++', ['-std=c++20', `-I${path.join(top, 'tests')}`, '-DSOURCE_DIR="."', '-o', maker,
+    path.join(__dirname, 'inputs.cpp'), path.join(top, 'tests', 'runner.cpp'), '-lgtest', '-lpthread']);
+  return execFileSync(maker, { encoding: 'utf8' }).trim().split('\n').map((hex) => Buffer.from(hex, 'hex'));
+}
+
+test('each program prints what the native libc++ build prints', async (t) => {
+  const inputs = generated();
+  await Promise.all(programs.map((name) => t.test(name, () => {
+    const binary = native(name);
+    const { module } = carried(name);
+    const file = path.join(top, 'examples', `${name}.txt`);
+    const cases = [fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0)];
+    // The two that read nothing get the example and nothing more.
+    if (fs.existsSync(file)) cases.push(...inputs);
+    for (const input of cases) {
+      const expected = spawnSync(binary, { input });
+      const got = run(module, input, null);
+      const shown = JSON.stringify(input.toString('latin1'));
+      assert.strictEqual(got.stdout, expected.stdout.toString('latin1'), `${name} on ${shown}`);
+      assert.strictEqual(got.stderr, '', `${name} wrote to standard error on ${shown}`);
+      assert.strictEqual(got.code, 0, `${name} ended with ${got.code} on ${shown}`);
+    }
+  })));
+});
