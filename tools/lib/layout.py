@@ -80,7 +80,7 @@ ABIS = {abi.name: abi for abi in [
         lambda: []),
     ABI('itanium-x86', 'Itanium x86', 'x86 Linux', '32-bit x86 Linux: -m32',
         lambda: ['-m32', *asm_headers()]),
-    ABI('aarch64-linux', 'Itanium AArch64', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
+    ABI('aarch64-linux', 'AArch64 Linux', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
         lambda: ['--target=aarch64-linux-gnu']),
     ABI('arm64-apple', 'Apple arm64', 'arm64 macOS', 'a Mac with Apple silicon',
         lambda: ['--target=arm64-apple-macos', '-nostdinc++', '-nostdlibinc',
