@@ -392,6 +392,12 @@ def parallel(calls):
 
 def main(program, argv):
     """layout-of: see tools/layout-of."""
+    # A SOURCE is read from the reader's folder; the tools, which run from the project's folder,
+    # name it from there, as the blocks do.
+    if len(argv) >= 2 and argv[0] in ('--json',) and not os.path.isabs(argv[1]):
+        argv = [argv[0], os.path.relpath(os.path.abspath(argv[1]), TOP)] + argv[2:]
+    elif argv and not argv[0].startswith('-') and not os.path.isabs(argv[0]):
+        argv = [os.path.relpath(os.path.abspath(argv[0]), TOP)] + argv[1:]
     try:
         if argv[:1] == ['--flags'] and len(argv) == 2:
             print('\n'.join(flags(argv[1])), end='\n' if flags(argv[1]) else '')
