@@ -412,7 +412,8 @@ def main(program, argv):
             print('\n'.join(layout(*argv).lines))
         else:
             print(f'usage: {program} [--json] SOURCE CLASS [ABI] | {program} --flags ABI | '
-                  f'{program} --values (SOURCE CLASS ABI PATH, tab apart, a line each)', file=sys.stderr)
+                  f'{program} --values (SOURCE CLASS ABI PATH, tab apart, a line each)\n'
+                  f'ABI: {", ".join(ABIS)} (the first is the default)', file=sys.stderr)
             return 2
     except Failure as failure:
         print(failure, file=sys.stderr)
