@@ -27,7 +27,10 @@ class Failure(Exception):
 
 
 def run(command, **options):
-    return subprocess.run(command, capture_output=True, text=True, **options)
+    try:
+        return subprocess.run(command, capture_output=True, text=True, **options)
+    except FileNotFoundError as missing:
+        raise Failure(f'tools/layout-of: {command[0]} is not installed ({missing.strerror})') from None
 
 
 def gcc_headers(compiler, *flags):
@@ -56,7 +59,10 @@ def asm_headers():
     os.makedirs(folder, exist_ok=True)
     link = os.path.join(folder, 'asm')
     if not os.path.islink(link):
-        os.symlink('/usr/include/x86_64-linux-gnu/asm', link)
+        try:
+            os.symlink('/usr/include/x86_64-linux-gnu/asm', link)
+        except FileExistsError:  # made meanwhile for the other 32-bit ABI
+            pass
     return ['-idirafter', folder]
 
 
