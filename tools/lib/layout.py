@@ -379,8 +379,8 @@ def value(source, name, abi, path):
     FIELD.size or FIELD.end of a field; or part:CLASS.offset or part:CLASS.end of a part."""
     obj = model(source, name, abi)
     what, _, attribute = path.rpartition('.')
-    if not what:
-        return getattr(obj.layout, {'size': 'size'}.get(path, path))
+    if not what and path in ('size', 'dsize', 'align', 'nvsize', 'nvalign'):
+        return getattr(obj.layout, path)
     if what.startswith('part:'):
         return getattr(obj.part(what[5:]), attribute)
     field = next((span for span in obj.spans if span.kind == 'field' and span.name == what), None)

@@ -71,14 +71,17 @@ def wide(text, pt, bold=False):
 
 
 class Drawing:
-    def __init__(self, perline):
+    def __init__(self, perline, classes):
+        """A picture of PERLINE bytes a line, with a colour for each of CLASSES, by its place there."""
+        self.classes = classes
+        self.light, self.mid, self.dark = palette(len(classes))
         self.out = []
         self.perline = perline
         self.px = 384 // perline
         self.width = 2 * LEFT + perline * self.px
 
     def colour(self, cls):
-        return CLASSES.index(cls)
+        return self.classes.index(cls)
 
     def put(self, text):
         self.out.append(text)
@@ -143,10 +146,10 @@ def paint(d, p):
         for part, c in p.frames:
             s, e, x1, x2 = clip(part.offset, part.end)
             if s < e:
-                d.rect(x1, x2, y + part.depth * BAND, fy + BOXH + BELOW, f' fill="{LIGHT[c]}"')
+                d.rect(x1, x2, y + part.depth * BAND, fy + BOXH + BELOW, f' fill="{d.light[c]}"')
                 # A virtual base has a dashed frame, so that it shows where its name does not fit.
                 d.edges(x1, x2, y + part.depth * BAND, fy + BOXH + BELOW, s > part.offset, e < part.end,
-                        DARK[c], 1.5, part.kind == 'virtual base')
+                        d.dark[c], 1.5, part.kind == 'virtual base')
         # Their names, each inside its part: with its kind, (base) and the like, where that fits.
         for part, c in p.frames:
             s, e, x1, x2 = clip(part.offset, part.end)
@@ -158,7 +161,7 @@ def paint(d, p):
             if wide(label, 11, True) > x2 - x1 - 8:
                 label = part.name
             if wide(label, 11, True) <= x2 - x1 - 8:
-                d.text(x1 + 4, y + part.depth * BAND + 12, label, 11, f' font-weight="bold" fill="{DARK[c]}"')
+                d.text(x1 + 4, y + part.depth * BAND + 12, label, 11, f' font-weight="bold" fill="{d.dark[c]}"')
         # The bytes that no field holds, as the model marks them.
         for gap in model.spans:
             if gap.kind not in ('padding', 'tail padding'):
@@ -183,9 +186,9 @@ def paint(d, p):
             pointer = span.kind != 'field'
             row = span.label if pointer else f'{span.type} {span.name}'
             d.put(f'<rect x="{int(x1)}" y="{int(fy)}" width="{int(x2 - x1)}" height="{BOXH}" '
-                  f'fill="{DARK[c] if pointer else MID[c]}">'
+                  f'fill="{d.dark[c] if pointer else d.mid[c]}">'
                   f'<title>{esc(f"{span.offset}: {row}, {span.size} bytes")}</title></rect>\n')
-            d.edges(x1, x2, fy, fy + BOXH, s > span.offset, e < span.end, '#222222' if pointer else DARK[c], 1)
+            d.edges(x1, x2, fy, fy + BOXH, s > span.offset, e < span.end, '#222222' if pointer else d.dark[c], 1)
             if pointer:
                 # A table pointer: its name, on two lines where one is too long, and an arrow.
                 if wide(span.name, 11, True) + 28 <= x2 - x1:
@@ -220,9 +223,9 @@ def caption(d, p):
         d.text(LEFT, p.top + p.lines * p.tall + 8 + 14 * i, note, 10, ' fill="#333333"')
 
 
-def draw(perline, objects):
-    """One SVG of the objects, each (model, title)."""
-    d = Drawing(perline)
+def draw(perline, objects, classes):
+    """One SVG of the objects, each (model, title), in the colours of CLASSES."""
+    d = Drawing(perline, classes)
     placed, height = [], 0
     for model, title in objects:
         placed.append(Placed(d, model, title, height))
@@ -262,13 +265,11 @@ def render(path, name):
 def write_all(plain, check):
     """Draws every picture; with CHECK, only compares. PLAIN is the path of the diamond without
     `virtual`. False if a picture is stale."""
-    global CLASSES, LIGHT, MID, DARK
-    CLASSES = classes()
-    LIGHT, MID, DARK = palette(len(CLASSES))
+    every = classes()
     fresh = True
     for name, perline, objects in PICTURES:
         svg = draw(perline, [(layout.model(plain if program == PLAIN else f'{program}/main.cpp', cls, abi), title)
-                             for program, cls, abi, title in objects])
+                             for program, cls, abi, title in objects], every)
         path = os.path.join(layout.TOP, name)
         old = open(path).read() if os.path.exists(path) else None
         if check:
