@@ -267,11 +267,17 @@ public:
         return screen_.find(text, from) + text.size();
     }
 
+    // A signal may cut a write short, before or after it has written some of the keys: the rest
+    // is written again, as a wait that a signal cuts short goes on.
     void type(const std::string& line) const
     {
         const std::string keys = line + "\r";
-        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-            fail("typing");
+        for (std::size_t typed = 0; typed < keys.size();) {
+            const ssize_t n = write(master_, keys.data() + typed, keys.size() - typed);
+            if (n < 0 ? errno != EINTR : n == 0) {
+                fail("typing");
+            }
+            typed += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
     }
 
