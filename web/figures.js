@@ -22,7 +22,10 @@ function loads(page) {
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.floor((sorted.length - 1) / 2)] : NaN;
+  const middle = Math.floor(sorted.length / 2);
+  if (!sorted.length) return NaN;
+  // With an even count the median is the mean of the two middle values.
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
 
 (async () => {
