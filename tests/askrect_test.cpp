@@ -1,4 +1,5 @@
 #include "runner.hpp"
+#include "shape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,5 +62,12 @@ TEST(AskrectConsole, TypesEachSizeBelowItsPrompt)
               "Result: 15\n");
     EXPECT_EQ(lesson_session("askrect"), screen);
 }
+
+// Every run of askrect, whatever its input, has these prompts and report lines (the property test).
+const bool shaped = add_shape("askrect", {
+    prompt("Enter the length of the rectangle: \n"),
+    prompt("Enter the width of the rectangle: \n"),
+    line("Length= ", Value::count), line("Width= ", Value::count),
+    line("Result: ", Value::count)});
 
 } // namespace

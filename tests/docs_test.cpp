@@ -1,9 +1,9 @@
+#include "registry.hpp"
 #include "runner.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,11 +11,6 @@
 // The README and the lessons show runs as `$ echo 'INPUT' | build/default/PROGRAM`, each followed
 // by lines of its report. Each line shown must be a whole line of what the program writes, in the order shown.
 namespace {
-
-const std::map<std::string, const char*> programs = {
-    {"marklevel", MARKLEVEL}, {"markjoin", MARKJOIN}, {"shortlist", SHORTLIST},
-    {"askrect", ASKRECT},     {"fixedrect", FIXEDRECT}, {"diamond", DIAMOND},
-};
 
 std::vector<std::string> lines_of(const std::string& text)
 {
@@ -36,11 +31,11 @@ void expect_shown_lines(const std::vector<std::string>& run)
     const std::size_t close = command.rfind("' | build/default/");
     ASSERT_TRUE(open != std::string::npos && close != std::string::npos && close > open)
         << "not of the form $ echo 'INPUT' | build/default/PROGRAM";
-    const auto program = programs.find(command.substr(close + 18));
-    ASSERT_NE(program, programs.end()) << "no such program";
+    const Registered* program = find_program(command.substr(close + 18));
+    ASSERT_NE(program, nullptr) << "no such program in registry.json";
 
     const Outcome outcome =
-        run_program(program->second, command.substr(open + 1, close - open - 1) + "\n");
+        run_program(program->path, command.substr(open + 1, close - open - 1) + "\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
     const std::vector<std::string> written = lines_of(outcome.out);
@@ -56,9 +51,11 @@ void expect_shown_lines(const std::vector<std::string>& run)
 TEST(ShownRuns, EachShownLineIsWrittenInOrder)
 {
     int runs = 0;
-    for (const char* doc : {"README.md", "marklevel/README.md", "markjoin/README.md",
-                            "shortlist/README.md", "askrect/README.md", "fixedrect/README.md",
-                            "diamond/README.md"}) {
+    std::vector<std::string> docs = {"README.md"};
+    for (const Registered& program : registered_programs) {
+        docs.push_back(std::string(program.name) + "/README.md");
+    }
+    for (const std::string& doc : docs) {
         SCOPED_TRACE(doc);
         for (const std::string& block : text_blocks(read_doc(doc))) {
             if (block.rfind("$ echo '", 0) != 0) {

@@ -1,4 +1,5 @@
 #include "runner.hpp"
+#include "shape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,5 +95,19 @@ TEST(MarkjoinConsole, EchoesEachPointBelowItsPrompt)
               "Average: 81.8333\n");
     EXPECT_EQ(lesson_session("markjoin"), screen);
 }
+
+// Every run of markjoin, whatever its input, has these prompts and report lines (the property test).
+const bool shaped = add_shape("markjoin", {
+    prompt("Enter name: "), prompt("Enter the student id: "), prompt("Enter course: "),
+    prompt("Enter the points scored in subject1\n"),
+    prompt("Enter the points scored in subject2\n"),
+    prompt("Enter the points scored in subject3\n"),
+    prompt("--------------------\n"),
+    line("Name: ", Value::word, 29), line("student id: ", Value::count),
+    line("course: ", Value::word, 9),
+    line("Points scored in subject1 are: ", Value::points),
+    line("Points scored in subject2 are: ", Value::points),
+    line("Points scored in subject3 are: ", Value::points),
+    line("Average: ", Value::points)});
 
 } // namespace

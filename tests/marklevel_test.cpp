@@ -1,4 +1,5 @@
 #include "runner.hpp"
+#include "shape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +97,19 @@ TEST(MarklevelConsole, FlushesEachPromptBeforeItsRead)
               "Average: 81.8333\n");
     EXPECT_EQ(lesson_session("marklevel"), screen);
 }
+
+// Every run of marklevel, whatever its input, has these prompts and report lines (the property test).
+const bool shaped = add_shape("marklevel", {
+    prompt("Enter name: "), prompt("Enter the student ID: "), prompt("Enter course: "),
+    prompt("Enter the points scored in subject1: "),
+    prompt("Enter the points scored in subject2: "),
+    prompt("Enter the points scored in subject3: "),
+    prompt("----------------------------------\n"),
+    line("Name: ", Value::word, 29), line("Student ID: ", Value::count),
+    line("Course: ", Value::word, 9),
+    line("Points scored in subject1 are: ", Value::points),
+    line("Points scored in subject2 are: ", Value::points),
+    line("Points scored in subject3 are: ", Value::points),
+    line("Average: ", Value::points)});
 
 } // namespace

@@ -1,87 +1,30 @@
+#include "inputs.hpp"
+#include "registry.hpp"
 #include "runner.hpp"
+#include "shape.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 // Whatever the input, a reading program writes every prompt and every report line in order,
-// exits with 0 and writes nothing to standard error. Each generated input has its own seed;
-// PROPERTY_SEED=N starts the run at seed N, so a failing case replays first.
+// exits with 0 and writes nothing to standard error. Each reading program of the registry is
+// held to the shape that its own test file gives (add_shape).
 namespace {
-
-enum class Value { none, word, count, points };
-
-// A prompt (value none) is matched as it stands; a report line is its label, a value, a line end.
-struct Piece {
-    std::string text;
-    Value value = Value::none;
-    std::size_t capacity = 0; // characters a word field holds
-};
 
 struct Program {
     const char* name;
     const char* path;
     std::vector<Piece> pieces;
-};
-
-Piece prompt(std::string text) { return {std::move(text)}; }
-Piece line(std::string label, Value value, std::size_t capacity = 0)
-{
-    return {std::move(label), value, capacity};
-}
-
-const Program programs[] = {
-    {"marklevel", MARKLEVEL, {
-        prompt("Enter name: "), prompt("Enter the student ID: "), prompt("Enter course: "),
-        prompt("Enter the points scored in subject1: "),
-        prompt("Enter the points scored in subject2: "),
-        prompt("Enter the points scored in subject3: "),
-        prompt("----------------------------------\n"),
-        line("Name: ", Value::word, 29), line("Student ID: ", Value::count),
-        line("Course: ", Value::word, 9),
-        line("Points scored in subject1 are: ", Value::points),
-        line("Points scored in subject2 are: ", Value::points),
-        line("Points scored in subject3 are: ", Value::points),
-        line("Average: ", Value::points)}},
-    {"markjoin", MARKJOIN, {
-        prompt("Enter name: "), prompt("Enter the student id: "), prompt("Enter course: "),
-        prompt("Enter the points scored in subject1\n"),
-        prompt("Enter the points scored in subject2\n"),
-        prompt("Enter the points scored in subject3\n"),
-        prompt("--------------------\n"),
-        line("Name: ", Value::word, 29), line("student id: ", Value::count),
-        line("course: ", Value::word, 9),
-        line("Points scored in subject1 are: ", Value::points),
-        line("Points scored in subject2 are: ", Value::points),
-        line("Points scored in subject3 are: ", Value::points),
-        line("Average: ", Value::points)}},
-    {"shortlist", SHORTLIST, {
-        prompt("Enter the name of the candidate: "), prompt("Enter the reference number: "),
-        prompt("Enter the points scored in the Aptitude test: "),
-        prompt("Enter the points scored in the Technical test: "),
-        prompt("Enter the points scored in the Technical interview: "),
-        prompt("Enter the points scored in the HR interview: "), prompt("Enter experience: "),
-        line("Name: ", Value::word, 19), line("Reference Number: ", Value::count),
-        line("Points scored in the Aptitude test are: ", Value::points),
-        line("Points scored in the Technical test are: ", Value::points),
-        line("Points scored in the Technical interview are: ", Value::points),
-        line("Points scored  in the HR interview are: ", Value::points),
-        line("Experience in years: ", Value::points), line("Total score: ", Value::points)}},
-    {"askrect", ASKRECT, {
-        prompt("Enter the length of the rectangle: \n"),
-        prompt("Enter the width of the rectangle: \n"),
-        line("Length= ", Value::count), line("Width= ", Value::count),
-        line("Result: ", Value::count)}},
 };
 
 // Decimal, no sign but a minus, no leading zeros, within 32 bits: what printing an int32_t gives.
@@ -153,95 +96,6 @@ std::optional<std::string> misfit(const std::string& out, const std::vector<Piec
     return std::nullopt;
 }
 
-class InputMaker {
-public:
-    explicit InputMaker(unsigned seed) : random_(seed) {}
-
-    std::string input()
-    {
-        std::string text = pick(4) == 0 ? "" : separator();
-        const std::size_t tokens = pick(12);
-        for (std::size_t i = 0; i < tokens; ++i) {
-            text += token() + separator();
-        }
-        if (pick(2) == 0 && !text.empty()) {
-            text.resize(pick(text.size() + 1)); // cut short anywhere
-        }
-        return text;
-    }
-
-private:
-    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
-
-    template <std::size_t N>
-    std::string one_of(const char* const (&choices)[N])
-    {
-        return choices[pick(N)];
-    }
-
-    std::string separator()
-    {
-        static const char* const separators[] = {" ", " ", "\n", "\t", "\n\n", "\r\n", " \t ", "\n \n"};
-        return one_of(separators);
-    }
-
-    std::string digits(std::size_t most)
-    {
-        std::string run(1 + pick(most), '0');
-        std::generate(run.begin(), run.end(), [this] { return static_cast<char>('0' + pick(10)); });
-        return run;
-    }
-
-    std::string word()
-    {
-        static const std::string letters =
-            "abcxyzSAMPLEtwo0123456789.,;:!?-+_'\"()[]{}@#$%&*/\\|<>=~`^";
-        std::string text(pick(pick(8) == 0 ? 300 : 40), ' ');
-        std::generate(text.begin(), text.end(), [this] {
-            return pick(6) == 0 ? static_cast<char>(0x80 + pick(128)) : letters[pick(letters.size())];
-        });
-        return text;
-    }
-
-    std::string integer()
-    {
-        static const char* const signs[] = {"", "", "-", "+"};
-        static const char* const edges[] = {"2147483647", "2147483648", "-2147483648",
-                                            "-2147483649", "4294967296", "007", "+0", "-0"};
-        switch (pick(4)) {
-        case 0: return one_of(edges);
-        case 1: return one_of(signs) + std::string(pick(4), '0') + digits(60);
-        case 2: return one_of(signs) + digits(9) + "." + digits(3);
-        default: return one_of(signs) + digits(10);
-        }
-    }
-
-    std::string points()
-    {
-        static const char* const odd[] = {"3.4028235e38", "3.40282357e38", "3.5e38", "1e39",
-                                          "-1e39", "1e-45", "1e-50", "1.17549e-38", "85,5",
-                                          "-", "+", ".", "1e", "1e+", "inf", "nan", "0x10",
-                                          "-.5", "3e38", "1e400"};
-        static const char* const signs[] = {"", "-", "+"};
-        switch (pick(3)) {
-        case 0: return one_of(odd);
-        case 1: return one_of(signs) + digits(5) + "." + digits(6);
-        default: return one_of(signs) + digits(3) + "e" + one_of(signs) + digits(2);
-        }
-    }
-
-    std::string token()
-    {
-        switch (pick(3)) {
-        case 0: return word();
-        case 1: return integer();
-        default: return points();
-        }
-    }
-
-    std::mt19937 random_;
-};
-
 std::string escaped(const std::string& text)
 {
     std::string shown;
@@ -259,15 +113,16 @@ std::string escaped(const std::string& text)
     return shown;
 }
 
-constexpr unsigned cases_per_program = 300;
-
-unsigned first_seed()
+// The registry's reading programs, each of which the property test runs.
+std::vector<Registered> reading_programs()
 {
-    const char* seed = std::getenv("PROPERTY_SEED");
-    return seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 1;
+    std::vector<Registered> reading;
+    std::copy_if(std::begin(registered_programs), std::end(registered_programs),
+                 std::back_inserter(reading), [](const Registered& program) { return program.reads; });
+    return reading;
 }
 
-class AnyInput : public testing::TestWithParam<Program> {};
+class AnyInput : public testing::TestWithParam<Registered> {};
 
 // What went wrong in the program's run on one generated input, with the seed and a line that
 // replays it; or nothing.
@@ -295,7 +150,11 @@ std::optional<std::string> failure_of(const Program& program, unsigned seed,
 
 TEST_P(AnyInput, KeepsEveryPromptAndReportLine)
 {
-    const Program& program = GetParam();
+    const auto shape = shapes().find(GetParam().name);
+    ASSERT_NE(shape, shapes().end())
+        << "tests/" << GetParam().name << "_test.cpp gives no shape of " << GetParam().name
+        << "'s dialogue for this test: add one there with add_shape";
+    const Program program{GetParam().name, GetParam().path, shape->second};
     for (unsigned seed = first_seed(); seed < first_seed() + cases_per_program; ++seed) {
         if (const auto failure = failure_of(program, seed, InputMaker(seed).input())) {
             FAIL() << *failure;
@@ -303,8 +162,8 @@ TEST_P(AnyInput, KeepsEveryPromptAndReportLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, AnyInput, testing::ValuesIn(programs),
-                         row_name<Program>);
+INSTANTIATE_TEST_SUITE_P(Programs, AnyInput, testing::ValuesIn(reading_programs()),
+                         registered_name<Registered>);
 
 // Whichever way a run goes wrong, the message names its seed and replays its input: /bin/sh
 // stands for a program, and each input for what a generated one could make it do.

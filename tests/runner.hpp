@@ -56,6 +56,19 @@ struct Case {
     std::string expected;
 };
 
+// An input to a program that reads nothing (std::nullopt: standard input closed).
+struct IgnoredInput {
+    const char* name;
+    std::optional<std::string> input;
+};
+
+// What a program that reads nothing is given: it must write the same whatever it is.
+inline const IgnoredInput inputs_that_change_nothing[] = {
+    {"empty_input", ""},
+    {"closed_input", std::nullopt},
+    {"arbitrary_input", "5 3\nSample 101 abc -1e39\n\t\n"},
+};
+
 // Names each row's test after the row, so a test name says what its case proves.
 template <typename Row>
 std::string row_name(const testing::TestParamInfo<Row>& row)

@@ -1,4 +1,5 @@
 #include "runner.hpp"
+#include "shape.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,5 +95,19 @@ TEST(ShortlistConsole, FlushesEachPromptBeforeItsRead)
               "Total score: 110.25\n");
     EXPECT_EQ(lesson_session("shortlist"), screen);
 }
+
+// Every run of shortlist, whatever its input, has these prompts and report lines (the property test).
+const bool shaped = add_shape("shortlist", {
+    prompt("Enter the name of the candidate: "), prompt("Enter the reference number: "),
+    prompt("Enter the points scored in the Aptitude test: "),
+    prompt("Enter the points scored in the Technical test: "),
+    prompt("Enter the points scored in the Technical interview: "),
+    prompt("Enter the points scored in the HR interview: "), prompt("Enter experience: "),
+    line("Name: ", Value::word, 19), line("Reference Number: ", Value::count),
+    line("Points scored in the Aptitude test are: ", Value::points),
+    line("Points scored in the Technical test are: ", Value::points),
+    line("Points scored in the Technical interview are: ", Value::points),
+    line("Points scored  in the HR interview are: ", Value::points),
+    line("Experience in years: ", Value::points), line("Total score: ", Value::points)});
 
 } // namespace

@@ -7,7 +7,7 @@ source under one ABI; `model` turns one class of it into an object: its parts, i
 their sizes (each from Clang's layout of a probe that holds one field of that type), its table
 pointers, and every byte that no field covers, marked as padding or tail padding.
 
-Adding an ABI is one row of ABIS.
+Adding an ABI is one row of registry.json.
 """
 
 import concurrent.futures
@@ -19,11 +19,8 @@ import re
 import subprocess
 import sys
 
-TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-class Failure(Exception):
-    """What a tool says before it exits 1."""
+import registry
+from registry import TOP, Failure  # noqa: F401 (the tools catch layout.Failure)
 
 
 def run(command, **options):
@@ -66,41 +63,29 @@ def asm_headers():
     return ['-idirafter', folder]
 
 
-@dataclasses.dataclass(frozen=True)
-class ABI:
-    name: str     # as the tools name it
-    title: str    # as a picture or a side-by-side block heads it
-    column: str   # as the README's table of sizes heads it, and a sentence names it
-    where: str    # who follows it
-    flags: object  # a function that gives Clang's flags for it
+# The ABIs, one row each of registry.json. Clang's Microsoft targets find no C++ headers here, so
+# a row gives them GCC's ({"gcc-headers": [...]}), with -U__SIZEOF_INT128__ (without it,
+# libstdc++'s integer traits do not build there). Debian has no macOS SDK either: Apple's arm64
+# row gives the headers of GCC's AArch64 cross compiler, told that they serve Linux (no
+# __APPLE__, and _GNU_SOURCE as g++ defines it), and without the __nonnull that Clang defines for
+# Apple and glibc defines otherwise. Headers decide no layout of a class of the programs' own:
+# the target does.
+ABIS = registry.ABIS
 
 
-# The ABIs, one row each. Clang's Microsoft targets find no C++ headers here, so they are given
-# GCC's, with -U__SIZEOF_INT128__ (without it, libstdc++'s integer traits do not build there).
-# Debian has no macOS SDK either: Apple's arm64 target is given the headers of GCC's AArch64
-# cross compiler, told that they serve Linux (no __APPLE__, and _GNU_SOURCE as g++ defines it),
-# and without the __nonnull that Clang defines for Apple and glibc defines otherwise. Headers
-# decide no layout of a class of the programs' own: the target does.
-ABIS = {abi.name: abi for abi in [
-    ABI('itanium-x64', 'Itanium x86-64', 'x86-64 Linux', 'x86-64 Linux, macOS and MinGW: clang++\'s own target here',
-        lambda: []),
-    ABI('itanium-x86', 'Itanium x86', 'x86 Linux', '32-bit x86 Linux: -m32',
-        lambda: ['-m32', *asm_headers()]),
-    ABI('aarch64-linux', 'AArch64 Linux', 'AArch64 Linux', 'Linux on 64-bit Arm, a Raspberry Pi among them',
-        lambda: ['--target=aarch64-linux-gnu']),
-    ABI('arm64-apple', 'Apple arm64', 'arm64 macOS', 'a Mac with Apple silicon',
-        lambda: ['--target=arm64-apple-macos', '-nostdinc++', '-nostdlibinc',
-                 *gcc_headers('aarch64-linux-gnu-g++'), '-U__APPLE__', '-U__MACH__', '-U__nonnull',
-                 '-D_GNU_SOURCE']),
-    ABI('wasm32', 'WebAssembly wasm32', 'wasm32 WASI', 'WebAssembly, as the web page runs the programs',
-        lambda: ['--target=wasm32-wasi']),
-    ABI('ms-x64', 'Microsoft x64', 'x64 Visual Studio', '64-bit Windows with Visual Studio',
-        lambda: ['--target=x86_64-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++'),
-                 '-U__SIZEOF_INT128__']),
-    ABI('ms-x86', 'Microsoft x86', 'x86 Visual Studio', '32-bit Windows with Visual Studio',
-        lambda: ['--target=i686-pc-windows-msvc', '-nostdinc++', *gcc_headers('g++', '-m32'),
-                 *asm_headers(), '-U__SIZEOF_INT128__']),
-]}
+def abi_flags(abi):
+    """Clang's flags for ABI, with each of its row's header folders found on this machine."""
+    found = []
+    for flag in ABIS[abi].flags:
+        if isinstance(flag, str):
+            found.append(flag)
+        elif set(flag) == {'gcc-headers'}:
+            found += gcc_headers(*flag['gcc-headers'])
+        elif flag == {'asm-headers': 'x86'}:
+            found += asm_headers()
+        else:
+            raise Failure(f'registry.json: the ABI {abi} has a flag that the tools do not know: {flag}')
+    return found
 
 
 # --- The reader of Clang's dump ----------------------------------------------------------------
@@ -179,7 +164,7 @@ def read(dump):
 def flags(abi):
     if abi not in ABIS:
         raise Failure(f'tools/layout-of: no ABI {abi}; one of {", ".join(ABIS)}')
-    return tuple(ABIS[abi].flags())
+    return tuple(abi_flags(abi))
 
 
 def clang_dump(source, abi, after=''):

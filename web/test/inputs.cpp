@@ -1,10 +1,6 @@
 // Prints the property test's generated inputs, one a line in hex, for the seeds it uses: the
 // inputs are the suite's own, so the web build is held to the same cases as the native one.
-#define MARKLEVEL "marklevel"
-#define MARKJOIN "markjoin"
-#define SHORTLIST "shortlist"
-#define ASKRECT "askrect"
-#include "../../tests/property_test.cpp"
+#include "../../tests/inputs.hpp"
 
 #include <cstdio>
 

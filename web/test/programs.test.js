@@ -23,8 +23,7 @@ function native(name) {
 
 function generated() {
   const maker = path.join(work, 'inputs');
-  execFileSync('g++', ['-std=c++20', `-I${path.join(top, 'tests')}`, '-DSOURCE_DIR="."', '-o', maker,
-    path.join(__dirname, 'inputs.cpp'), path.join(top, 'tests', 'runner.cpp'), '-lgtest', '-lpthread']);
+  execFileSync('g++', ['-std=c++20', '-o', maker, path.join(__dirname, 'inputs.cpp')]);
   return execFileSync(maker, { encoding: 'utf8' }).trim().split('\n').map((hex) => Buffer.from(hex, 'hex'));
 }
 

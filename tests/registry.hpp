@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+// The programs of registry.json, as CMake hands them to the tests.
+struct Registered {
+    const char* name;
+    const char* path; // the built program
+    bool reads;       // whether it reads answers
+};
+
+inline constexpr Registered registered_programs[] = {
+#include "registered_programs.inc"
+};
+
+// The registry's program NAME, or nullptr.
+inline const Registered* find_program(std::string_view name)
+{
+    for (const Registered& program : registered_programs) {
+        if (program.name == name) {
+            return &program;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Row>
+std::string registered_name(const testing::TestParamInfo<Row>& row)
+{
+    return row.param.name;
+}
