@@ -1,4 +1,4 @@
-// The few WASI calls that the six programs make, for the page and for node alike. Standard input
+// The few WASI calls that the programs make, for the page and for node alike. Standard input
 // behaves as a console's: a read gets at most one line, Ctrl-D on an empty line ends the input,
 // and the host asks its owner for each line through `input`, which either returns one at once
 // (a Uint8Array; an empty one for the end of input), or returns undefined when none is typed yet.
