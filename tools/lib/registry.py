@@ -179,6 +179,17 @@ def load(path=FILE):
     return programs, abis
 
 
+def warnings():
+    """The warning flags that every build of the project asks for: the presets' WARNINGS, which
+    CMakeLists.txt gives to each target."""
+    with open(os.path.join(TOP, 'CMakePresets.json')) as file:
+        presets = json.load(file)['configurePresets']
+    found = [p['cacheVariables']['WARNINGS'] for p in presets if 'WARNINGS' in p.get('cacheVariables', {})]
+    if len(found) != 1:
+        raise Failure(f'CMakePresets.json: WARNINGS is set in {len(found)} presets, not in one')
+    return found[0].split()
+
+
 try:
     PROGRAMS, ABIS = load()
 except Failure as failure:  # a tool can do nothing without its rows: it says why and stops
