@@ -1,4 +1,4 @@
-"""Blocks for the Markdown pages, handed to tools/readme-blocks, the one writer of blocks."""
+"""Blocks for the Markdown pages, handed to tools/put-blocks, the one writer of blocks."""
 
 import os
 import subprocess
@@ -21,7 +21,7 @@ class Blocks:
 
     def write(self, tool, check):
         """Puts the blocks in place, or with CHECK only compares; False if one is stale."""
-        done = subprocess.run([os.path.join(TOP, 'tools', 'readme-blocks'), self.folder.name, tool]
+        done = subprocess.run([os.path.join(TOP, 'tools', 'put-blocks'), self.folder.name, tool]
                               + (['--check'] if check else []))
         return done.returncode == 0
 
