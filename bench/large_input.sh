@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Feeds each interactive program about 200 MB at one prompt and prints wall time, throughput and
-# peak resident memory, beside `wc -w` on the same file. Run by hand: bash bench/large_input.sh
+# peak resident memory, beside `wc -w` on the same file; the rows come from registry.json, through
+# tools/bench-inputs. Run by hand: bash bench/large_input.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 size=${SIZE:-200000000}
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
 
+rows=$(tools/bench-inputs)
+programs=$(tools/registry programs)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/bench >/dev/null
 
@@ -37,18 +40,10 @@ run() {
 }
 
 : >"$work/in"
-read -r _ baseline < <(timed build/bench/marklevel)
-echo "baseline peak memory, marklevel on empty input: $baseline kB"
-for program in marklevel markjoin; do
-  run $program "whitespace before the first value" "" " " "Sample 101 Physics 85.5 90 70\n"
-  run $program "long word at the name prompt" "" "x" " 101 Physics 85.5 90 70\n"
-  run $program "digits at the ID prompt" "Sample " "7" " Physics 85.5 90 70\n"
-  run $program "digits at a points prompt" "Sample 101 Physics " "7" " 90 70\n"
-done
-run shortlist "whitespace before the first value" "" " " "Sample 101 42.5 38 17.25 9 3.5\n"
-run shortlist "long word at the name prompt" "" "x" " 101 42.5 38 17.25 9 3.5\n"
-run shortlist "digits at the reference prompt" "Sample " "7" " 42.5 38 17.25 9 3.5\n"
-run shortlist "digits at a points prompt" "Sample 101 " "7" " 38 17.25 9 3.5\n"
-run askrect "whitespace before the first value" "" " " "5 3\n"
-run askrect "word at the length prompt (the read stops at once)" "" "x" " 3\n"
-run askrect "digits at the length prompt" "" "7" " 3\n"
+# The first program of the registry, on nothing to read, is what the rows' memory is measured against.
+first=${programs%%$'\n'*}
+read -r _ baseline < <(timed "build/bench/$first")
+echo "baseline peak memory, $first on empty input: $baseline kB"
+while IFS='|' read -r program input prefix char suffix; do
+  run "$program" "$input" "$prefix" "$char" "$suffix"
+done <<<"$rows"

@@ -1,10 +1,12 @@
-"""Blocks for the Markdown pages, handed to tools/readme-blocks, the one writer of blocks."""
+"""Blocks for the Markdown pages, handed to tools/put-blocks, the one writer of blocks; and the
+run of a tool that writes them."""
 
 import os
 import subprocess
+import sys
 import tempfile
 
-from layout import TOP
+from layout import TOP, Failure
 
 
 class Blocks:
@@ -21,9 +23,32 @@ class Blocks:
 
     def write(self, tool, check):
         """Puts the blocks in place, or with CHECK only compares; False if one is stale."""
-        done = subprocess.run([os.path.join(TOP, 'tools', 'readme-blocks'), self.folder.name, tool]
+        done = subprocess.run([os.path.join(TOP, 'tools', 'put-blocks'), self.folder.name, tool]
                               + (['--check'] if check else []))
         return done.returncode == 0
+
+
+def run(tool, command, **options):
+    """What COMMAND writes, run from the top folder; a Failure in TOOL's name when it fails."""
+    done = subprocess.run(command, capture_output=True, text=True, cwd=TOP, **options)
+    if done.returncode != 0:
+        raise Failure(done.stderr + f'{tool}: {" ".join(command)} failed')
+    return done.stdout
+
+
+def main(tool, make):
+    """The whole run of a tool that writes blocks, as `TOOL [--check]`: MAKE(blocks, folder) adds
+    them, with a scratch folder for its probes; --check only compares. Exits 1 on a stale block
+    or a Failure, which it prints."""
+    if sys.argv[1:] not in ([], ['--check']):
+        sys.exit(f'usage: {tool} [--check]')
+    try:
+        with tempfile.TemporaryDirectory() as folder:
+            blocks = Blocks()
+            make(blocks, folder)
+            sys.exit(0 if blocks.write(tool, sys.argv[1:] == ['--check']) else 1)
+    except Failure as failure:
+        sys.exit(str(failure))
 
 
 def fenced(lines):

@@ -4,61 +4,29 @@ its class's colour, nested as the parts nest; bytes that no field covers are hat
 
 import colorsys
 import difflib
-import math
 import os
 import subprocess
 import sys
 import tempfile
 
 import layout
+import registry
 
-# picture, bytes a line, and its objects one above the other, on one scale: (program, class, ABI,
-# title). 16 bytes a line keep a four-byte field wide enough for a name such as tech_points on a
-# phone; the diamond takes 24, so that its three objects fit on one screen, since its names are
-# short. PLAIN stands for the diamond without `virtual`.
-PLAIN = 'plain'
-PICTURES = [
-    ('marklevel/object.svg', 16, [('marklevel', 'average', 'itanium-x64', 'average')]),
-    ('markjoin/object.svg', 16, [('markjoin', 'average', 'itanium-x64', 'average')]),
-    ('shortlist/object.svg', 16, [('shortlist', 'final_result', 'itanium-x64', 'final_result')]),
-    ('askrect/object.svg', 16, [('askrect', 'rect_area', 'itanium-x64', 'rect_area')]),
-    ('fixedrect/object.svg', 16, [('fixedrect', 'rect_area', 'itanium-x64', 'rect_area')]),
-    ('diamond/object.svg', 24, [('diamond', 'D', 'itanium-x64', 'D, with virtual A'),
-                                (PLAIN, 'D', 'itanium-x64', 'D, without virtual'),
-                                ('diamond', 'D', 'ms-x64', 'D, with virtual A')]),
-]
+# Light frame, field, dark outline and label, in each class's own hue from registry.json: a class
+# keeps its colour in every lesson, and a new class changes no other picture.
+SHADES = ((0.93, 0.70), (0.80, 0.60), (0.32, 0.75))  # lightness and saturation of each
 
-# Light frame, field, dark outline and label: one hue for each class, the same in every lesson,
-# and no two classes alike. The hues go round the colour wheel in the order in which the classes
-# first appear in the pictures, three steps on each time, so that the classes of one lesson,
-# which come one after another, stand far apart on the wheel.
-def palette(count):
-    step = next(k for k in range(3, count + 3) if math.gcd(k, count) == 1)
-    steps = [(i * step) % count for i in range(count)]
-    light, mid, dark = [], [], []
-    for step in steps:
-        hue = step / count
-        for shades, (lightness, saturation) in ((light, (0.93, 0.70)), (mid, (0.80, 0.60)), (dark, (0.32, 0.75))):
-            shades.append('#%02x%02x%02x' % tuple(round(255 * v) for v in colorsys.hls_to_rgb(hue, lightness, saturation)))
-    return light, mid, dark
+
+def shades(hue):
+    """The light, mid and dark colours of HUE, in degrees."""
+    return ['#%02x%02x%02x' % tuple(round(255 * v) for v in colorsys.hls_to_rgb(hue / 360, lightness, saturation))
+            for lightness, saturation in SHADES]
 
 
 WHITE = ' font-weight="bold" fill="#ffffff"'
 HALO = ' fill="#333333" stroke="#ffffff" stroke-width="3" paint-order="stroke"'
 LEFT, BAND, BOXH, BELOW = 14, 16, 36, 4
 DASHED = ' stroke-dasharray="5 3"'
-
-
-def classes():
-    """Every class that a picture draws, in the order in which the pictures first show it."""
-    found = []
-    for name, _, objects in PICTURES:
-        for program, cls, abi, _ in objects:
-            if program != PLAIN:
-                for part in layout.model(f'{program}/main.cpp', cls, abi).parts:
-                    if part.name not in found:
-                        found.append(part.name)
-    return found
 
 
 def esc(text):
@@ -71,17 +39,22 @@ def wide(text, pt, bold=False):
 
 
 class Drawing:
-    def __init__(self, perline, classes):
-        """A picture of PERLINE bytes a line, with a colour for each of CLASSES, by its place there."""
-        self.classes = classes
-        self.light, self.mid, self.dark = palette(len(classes))
+    def __init__(self, perline, program):
+        """A picture of PERLINE bytes a line, in the hues of PROGRAM's classes."""
+        self.program = program
+        self.light, self.mid, self.dark = {}, {}, {}
         self.out = []
         self.perline = perline
         self.px = 384 // perline
         self.width = 2 * LEFT + perline * self.px
 
     def colour(self, cls):
-        return self.classes.index(cls)
+        """CLS, as light, mid and dark look it up."""
+        if cls not in self.program.hues:
+            raise layout.Failure(f'tools/pictures: registry.json gives {self.program.name}\'s class {cls} '
+                                 'no hue, and its picture draws it')
+        self.light[cls], self.mid[cls], self.dark[cls] = shades(self.program.hues[cls])
+        return cls
 
     def put(self, text):
         self.out.append(text)
@@ -223,9 +196,9 @@ def caption(d, p):
         d.text(LEFT, p.top + p.lines * p.tall + 8 + 14 * i, note, 10, ' fill="#333333"')
 
 
-def draw(perline, objects, classes):
-    """One SVG of the objects, each (model, title), in the colours of CLASSES."""
-    d = Drawing(perline, classes)
+def draw(perline, objects, program):
+    """One SVG of the objects, each (model, title), in the hues of PROGRAM's classes."""
+    d = Drawing(perline, program)
     placed, height = [], 0
     for model, title in objects:
         placed.append(Placed(d, model, title, height))
@@ -262,21 +235,41 @@ def render(path, name):
         raise layout.Failure(done.stderr + f'tools/pictures: rsvg-convert does not render {name}')
 
 
+# registry.json gives each program its picture's bytes a line (16 unless it says otherwise, which
+# keeps a four-byte field wide enough for a name such as tech_points on a phone; the diamond takes
+# 24, so that its three objects fit on one screen, since its names are short) and its objects.
+def objects(program, plain):
+    """The objects of PROGRAM's picture, one above the other on one scale, each (source, ABI,
+    title); PLAIN is the path of the diamond without `virtual`, which that variant draws."""
+    found = []
+    for obj in program.pictures:
+        if obj.variant not in ('', 'without virtual'):
+            raise layout.Failure(f'tools/pictures: registry.json asks for a picture of {program.name} '
+                                 f'in a variant that no tool makes: {obj.variant}')
+        found.append((plain if obj.variant else program.source, obj.abi, obj.title))
+    return found
+
+
 def write_all(plain, check):
-    """Draws every picture; with CHECK, only compares. PLAIN is the path of the diamond without
-    `virtual`. False if a picture is stale."""
-    every = classes()
+    """Draws every program's picture, NAME/object.svg; with CHECK, only compares. PLAIN is the
+    path of the diamond without `virtual`. False if a picture is stale."""
+    programs = registry.PROGRAMS.values()
+    # Every model of every picture, at once.
+    layout.parallel([(layout.model, source, program.cls, abi) for program in programs
+                     for source, abi, _ in objects(program, plain)])
     fresh = True
-    for name, perline, objects in PICTURES:
-        svg = draw(perline, [(layout.model(plain if program == PLAIN else f'{program}/main.cpp', cls, abi), title)
-                             for program, cls, abi, title in objects], every)
+    for program in programs:
+        name = f'{program.name}/object.svg'
+        svg = draw(program.bytes_per_line, [(layout.model(source, program.cls, abi), title)
+                                            for source, abi, title in objects(program, plain)], program)
         path = os.path.join(layout.TOP, name)
         old = open(path).read() if os.path.exists(path) else None
         if check:
             if old is None:
                 print(f'tools/pictures: there is no {name}', file=sys.stderr)
                 fresh = False
-            elif old != svg:
+                continue
+            if old != svg:
                 sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), svg.splitlines(True),
                                                            name, f'{name} as tools/pictures draws it'))
                 fresh = False
@@ -290,6 +283,6 @@ def write_all(plain, check):
                 with open(path, 'w') as file:
                     file.write(svg)
     if not fresh:
-        print('The pictures that tools/pictures draws are stale; run tools/layouts to refresh them.',
+        print('The pictures that tools/pictures draws are stale; run tools/pictures to refresh them.',
               file=sys.stderr)
     return fresh
