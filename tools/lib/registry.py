@@ -14,8 +14,10 @@ TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))
 FILE = os.path.join(TOP, 'registry.json')
 KINDS = ('word', 'count', 'points')
 FAMILIES = ('itanium', 'microsoft')
-# Two classes' hues stand at least this far apart on the colour wheel, so that no two look alike.
-MIN_HUE_APART = 15
+# How far apart on the colour wheel two classes' hues stand, in degrees: those of one program, and
+# those of any two classes of the project.
+HUES_APART_IN_A_PROGRAM = 40
+HUES_APART = 10
 
 
 class Failure(Exception):
@@ -167,15 +169,26 @@ def load(path=FILE):
         if not isinstance(hue, int) or not 0 <= hue < 360:
             raise Failure(f'registry.json: the hue of {cls} is {hue}, not a whole number of '
                           'degrees from 0 to 359')
+    def apart(one, other):
+        return min(abs(one - other), 360 - abs(one - other))
+
+    # Two classes of one program, which stand side by side in its picture, stand far apart on the
+    # colour wheel; any two classes of the project at least a little.
     for cls, hue in hue_of.items():
-        near = [other for other, theirs in hue_of.items()
-                if other != cls and min(abs(hue - theirs), 360 - abs(hue - theirs)) < MIN_HUE_APART]
+        for program in programs.values():
+            near = [other for other in program.hues if cls in program.hues and other != cls
+                    and apart(hue, hue_of[other]) < HUES_APART_IN_A_PROGRAM]
+            if near:
+                raise Failure(f'registry.json: {program.name}\'s classes {cls} (hue {hue}) and '
+                              f'{near[0]} (hue {hue_of[near[0]]}) are less than '
+                              f'{HUES_APART_IN_A_PROGRAM} degrees apart, too alike to tell apart '
+                              'in its picture')
+        near = [other for other in hue_of if other != cls and apart(hue, hue_of[other]) < HUES_APART]
         if near:
-            free = [h for h in range(0, 360, 5) if all(
-                min(abs(h - t), 360 - abs(h - t)) >= MIN_HUE_APART for t in hue_of.values())]
+            free = [h for h in range(360) if all(apart(h, t) >= HUES_APART for t in hue_of.values())]
             raise Failure(f'registry.json: {cls} (hue {hue}) and {near[0]} (hue {hue_of[near[0]]}) '
-                          f'are less than {MIN_HUE_APART} degrees apart, too alike to tell apart; '
-                          f'hues still free: {", ".join(map(str, free)) or "none"}')
+                          f'are less than {HUES_APART} degrees apart; a class keeps a colour of its '
+                          f'own (hues still free: {", ".join(map(str, free)) or "none"})')
     return programs, abis
 
 
