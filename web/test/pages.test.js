@@ -9,21 +9,11 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { top, site, programs, carried, session, lessonBytes, example } = require('./site.js');
+const { top, site, programs, carried, session, lessonBytes, example, answerRows } = require('./site.js');
 const { run } = require('../session.js');
 const { launch } = require('./browser.js');
 
 const shots = path.join(top, 'build', 'web-screenshots');
-
-// The field that each answer fills, in the order the program reads them.
-const fields = {
-  marklevel: ['name', 'stu_id', 'course', 'sub', 'sub', 'sub'],
-  markjoin: ['name', 'stu_id', 'course', 'sub', 'sub', 'sub'],
-  shortlist: ['name', 'ref_num', 'apt_points', 'tech_points', 'tech_score', 'hr_score', 'years'],
-  askrect: ['length', 'width'],
-  fixedrect: [],
-  diamond: [],
-};
 
 // The diamond on wasm32: 4-byte table pointers, so 24 bytes and other offsets than the lesson's.
 const diamondWasm32 = [
@@ -84,6 +74,7 @@ for (const mode of ['blocking', 'replay']) {
       const { page, requests, errors } = await open(name, mode === 'replay' ? '?read=replay' : '');
       assert.strictEqual(await page.evaluate('programPage.mode'), mode);
       const answers = example(name);
+      const fields = answerRows(name);
       for (const [k, answer] of answers.entries()) {
         await settledAfter(page, async () => {
           // The first answer with a slip, mended with Backspace.
@@ -91,8 +82,8 @@ for (const mode of ['blocking', 'replay']) {
           if (k === 0) await page.keyboard.press('Backspace');
           await page.keyboard.press('Enter');
         });
-        const row = (await rows(page)).find((r) => r.field === fields[name][k]);
-        assert.ok(row, `${name}: no row for ${fields[name][k]}`);
+        const row = (await rows(page)).find((r) => r.field === fields[k]);
+        assert.ok(row, `${name}: no row for ${fields[k]}`);
         assert.ok(row.changed && row.marked > 0, `${name}: ${row.field} is not marked after "${answer}"`);
         assert.ok(row.value.includes(answer), `${name}: ${row.field} shows ${row.value} after "${answer}"`);
         if (mode === 'blocking' && k === Math.floor(answers.length / 2)) {
