@@ -74,6 +74,7 @@ def page(name, title):
 <script src="xterm.js"></script>
 <script src="wasi.js"></script>
 <script src="{name}.js"></script>
+<script src="decode.js"></script>
 <script src="page.js"></script>
 </body>
 </html>
