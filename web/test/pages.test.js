@@ -1,15 +1,17 @@
 // In headless Chromium, each page from file://: the example answers typed key by key give the
 // lesson's session on the screen, each answer's field shows its new bytes, and the object ends as
-// the lesson's bytes block (the diamond as wasm32 lays it out); both ways of reading, Ctrl-D, a
-// paste and "Run again"; and no request leaves the site's folder. Screenshots go to
-// build/web-screenshots/.
+// the lesson's bytes block (the diamond as wasm32 lays it out), with the libc++ note only where the
+// program reads Points; both ways of reading, Ctrl-D, a paste and "Run again"; and no request
+// leaves the site's folder. Screenshots go to build/web-screenshots/.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { top, site, programs, carried, session, lessonBytes, example, answerRows } = require('./site.js');
+const {
+  top, site, programs, carried, session, lessonBytes, example, answerRows, readsPoints,
+} = require('./site.js');
 const { run } = require('../session.js');
 const { launch } = require('./browser.js');
 
@@ -73,6 +75,7 @@ for (const mode of ['blocking', 'replay']) {
     test(`${name}: the example session, ${mode}`, async () => {
       const { page, requests, errors } = await open(name, mode === 'replay' ? '?read=replay' : '');
       assert.strictEqual(await page.evaluate('programPage.mode'), mode);
+      assert.strictEqual(await page.$('.libcxx') !== null, readsPoints(name), `${name}: the libc++ note`);
       const answers = example(name);
       const fields = answerRows(name);
       for (const [k, answer] of answers.entries()) {

@@ -51,10 +51,14 @@ function example(name) {
 // The row that each answer fills, in the order the program reads them: sub for sub[0].
 const answerRows = (name) => rowOf[name].answers.map((a) => a.field.split('[')[0]);
 
+// Whether the program reads into a Points field, where libc++ reads a few inputs otherwise.
+const readsPoints = (name) => rowOf[name].answers.some((a) => a.kind === 'points');
+
 // The warning flags that every build asks for.
 const warnings = execFileSync(path.join(top, 'tools', 'registry'), ['warnings'], { encoding: 'utf8' })
   .trim().split('\n');
 
 module.exports = {
-  top, site, programs, carried, session, lessonBytes, exampleInput, example, answerRows, warnings,
+  top, site, programs, carried, session, lessonBytes, exampleInput, example, answerRows, readsPoints,
+  warnings,
 };
