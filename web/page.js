@@ -1,6 +1,7 @@
 // A program's page: the program in a terminal, and beside it its one object, read from the
 // program's memory at each read and write while main runs. PROGRAM (from tools/web) holds the
-// program in base64, with the object's rows, address and the tables it may point to.
+// program in base64, with the object's rows, each with how its bytes read (for decode.js), its
+// address and the tables it may point to.
 (function () {
   'use strict';
   const data = window.PROGRAM;
@@ -66,64 +67,13 @@
         ...['offset', 'size', 'field', 'bytes', 'value'].map((h) => element('th', { scope: 'col' }, h)))),
       body)),
     data.reads ? changedNote : ''));
-  // Only a program that reads into a float meets the reads in which libc++ differs.
-  const readsFloats = data.reads && data.rows.some((row) => /float/.test(row.type || ''));
-  if (readsFloats) page.append(element('p', { class: 'libcxx' }, data.libcxx + ' ',
+  // tools/web gives it only to a page whose program reads into a Points field.
+  if (data.libcxx) page.append(element('p', { class: 'libcxx' }, data.libcxx + ' ',
     element('a', { href: lesson('CONTRIBUTING.md#platforms') }, 'CONTRIBUTING.md'), ' shows what each gives.'));
   page.append(element('p', {}, 'The lesson: ', element('a', { href: lesson(data.name + '/README.md') },
     data.name + '/README.md'), ' in the folder this site was built from.'));
 
   // --- The object's rows --------------------------------------------------------------------
-
-  function label(row) {
-    if (row.kind === 'field') return row.name;
-    if (row.kind.endsWith('pointer')) return `(${row.name})`;
-    return `(${row.kind})`;
-  }
-
-  // The shortest decimal that reads back as the same float, as a debugger prints it.
-  function floatText(value) {
-    if (!Number.isFinite(value)) return Number.isNaN(value) ? 'nan' : value > 0 ? 'inf' : '-inf';
-    for (let digits = 1; digits <= 9; digits++) {
-      const text = String(Number(value.toPrecision(digits)));
-      if (Math.fround(Number(text)) === value) return text;
-    }
-    return String(value);
-  }
-
-  function wordText(bytes) {
-    const end = bytes.indexOf(0);
-    let text = '';
-    for (const b of end < 0 ? bytes : bytes.subarray(0, end)) {
-      text += b >= 0x20 && b < 0x7f && b !== 0x22 && b !== 0x5c
-        ? String.fromCharCode(b) : '\\' + b.toString(8).padStart(3, '0');
-    }
-    return `"${text}"`;
-  }
-
-  function tableText(address) {
-    // A table pointer points just past the entries before it, so the byte before names its table.
-    const symbol = data.symbols.find((s) => s.address <= address - 1 && address - 1 < s.address + s.size);
-    return symbol ? `<${symbol.name}+${address - symbol.address}>` : '0x' + address.toString(16);
-  }
-
-  // The value of a row's bytes, decoded by the type as Clang spells it.
-  function valueText(row, bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    if (row.kind.endsWith('pointer')) return tableText(view.getUint32(0, true));
-    if (row.kind !== 'field') return '';
-    const type = row.type;
-    if (/^char\[\d+\]$/.test(type)) return wordText(bytes);
-    if (/^(std::)?int32_t$|^int$/.test(type)) return String(view.getInt32(0, true));
-    if (type === 'float') return floatText(view.getFloat32(0, true));
-    const array = /^std::array<float, (\d+)>$/.exec(type);
-    if (array) {
-      const items = [];
-      for (let i = 0; i < Number(array[1]); i++) items.push(floatText(view.getFloat32(4 * i, true)));
-      return `{${items.join(', ')}}`;
-    }
-    return '';
-  }
 
   // Eight bytes a line, four on a phone, so that the value column stays on the screen.
   const perLine = window.matchMedia('(max-width: 40rem)').matches ? 4 : 8;
@@ -142,12 +92,12 @@
         changed = changed || differs;
         cell.append(differs ? element('mark', {}, hex(bytes[i])) : hex(bytes[i]));
       }
-      const field = element('td', {}, label(row));
+      const field = element('td', {}, row.label);
       if (changed) field.append(' ', element('span', { class: 'changed' }, 'changed'));
       const tr = element('tr', changed ? { class: 'changed' } : {},
         element('td', { class: 'number' }, String(row.offset)),
         element('td', { class: 'number' }, String(row.size)), field, cell,
-        element('td', { class: 'value' }, valueText(row, bytes)));
+        element('td', { class: 'value' }, RowValue.valueText(row.decode, bytes, data.symbols)));
       rows.push(tr);
     }
     body.replaceChildren(...rows);

@@ -1,29 +1,21 @@
 // In headless Chromium, each page from file://: the example answers typed key by key give the
 // lesson's session on the screen, each answer's field shows its new bytes, and the object ends as
-// the lesson's bytes block (the diamond as wasm32 lays it out); both ways of reading, Ctrl-D, a
-// paste and "Run again"; and no request leaves the site's folder. Screenshots go to
-// build/web-screenshots/.
+// the lesson's bytes block (the diamond as wasm32 lays it out), with the libc++ note only where the
+// program reads Points; both ways of reading, Ctrl-D, a paste and "Run again"; and no request
+// leaves the site's folder. Screenshots go to build/web-screenshots/.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { top, site, programs, carried, session, lessonBytes, example } = require('./site.js');
+const {
+  top, site, programs, carried, session, lessonBytes, example, answerRows, readsPoints,
+} = require('./site.js');
 const { run } = require('../session.js');
 const { launch } = require('./browser.js');
 
 const shots = path.join(top, 'build', 'web-screenshots');
-
-// The field that each answer fills, in the order the program reads them.
-const fields = {
-  marklevel: ['name', 'stu_id', 'course', 'sub', 'sub', 'sub'],
-  markjoin: ['name', 'stu_id', 'course', 'sub', 'sub', 'sub'],
-  shortlist: ['name', 'ref_num', 'apt_points', 'tech_points', 'tech_score', 'hr_score', 'years'],
-  askrect: ['length', 'width'],
-  fixedrect: [],
-  diamond: [],
-};
 
 // The diamond on wasm32: 4-byte table pointers, so 24 bytes and other offsets than the lesson's.
 const diamondWasm32 = [
@@ -83,7 +75,9 @@ for (const mode of ['blocking', 'replay']) {
     test(`${name}: the example session, ${mode}`, async () => {
       const { page, requests, errors } = await open(name, mode === 'replay' ? '?read=replay' : '');
       assert.strictEqual(await page.evaluate('programPage.mode'), mode);
+      assert.strictEqual(await page.$('.libcxx') !== null, readsPoints(name), `${name}: the libc++ note`);
       const answers = example(name);
+      const fields = answerRows(name);
       for (const [k, answer] of answers.entries()) {
         await settledAfter(page, async () => {
           // The first answer with a slip, mended with Backspace.
@@ -91,8 +85,8 @@ for (const mode of ['blocking', 'replay']) {
           if (k === 0) await page.keyboard.press('Backspace');
           await page.keyboard.press('Enter');
         });
-        const row = (await rows(page)).find((r) => r.field === fields[name][k]);
-        assert.ok(row, `${name}: no row for ${fields[name][k]}`);
+        const row = (await rows(page)).find((r) => r.field === fields[k]);
+        assert.ok(row, `${name}: no row for ${fields[k]}`);
         assert.ok(row.changed && row.marked > 0, `${name}: ${row.field} is not marked after "${answer}"`);
         assert.ok(row.value.includes(answer), `${name}: ${row.field} shows ${row.value} after "${answer}"`);
         if (mode === 'blocking' && k === Math.floor(answers.length / 2)) {

@@ -8,13 +8,13 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { top, programs, carried } = require('./site.js');
+const { top, programs, carried, exampleInput, warnings } = require('./site.js');
 const { run } = require('../session.js');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'web-programs-'));
 test.after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-const flags = ['-std=c++20', '-O2', '-Wall', '-Wextra', '-Wpedantic', '-Wconversion', '-Wshadow', '-Werror'];
+const flags = ['-std=c++20', '-O2', ...warnings, '-Werror'];
 function native(name) {
   const binary = path.join(work, name);
   execFileSync('clang++', [...flags, '-stdlib=libc++', '-o', binary, path.join(top, name, 'main.cpp')]);
@@ -32,10 +32,9 @@ test('each program prints what the native libc++ build prints', async (t) => {
   await Promise.all(programs.map((name) => t.test(name, () => {
     const binary = native(name);
     const { module } = carried(name);
-    const file = path.join(top, 'examples', `${name}.txt`);
-    const cases = [fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0)];
-    // The two that read nothing get the example and nothing more.
-    if (fs.existsSync(file)) cases.push(...inputs);
+    const example = exampleInput(name);
+    // A program that reads nothing gets no input, and nothing more.
+    const cases = example ? [example, ...inputs] : [Buffer.alloc(0)];
     for (const input of cases) {
       const expected = spawnSync(binary, { input });
       const got = run(module, input, null);

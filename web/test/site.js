@@ -1,13 +1,17 @@
-// What the tests share: the built site's folder, each page's program as the page carries it, and
-// the lessons' blocks that the pages are held to.
+// What the tests share: the built site's folder, the programs of registry.json with the field
+// that each answer fills, each page's program as the page carries it, and the lessons' parts that
+// the pages are held to, as tools/lesson reads them.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const vm = require('node:vm');
+const { execFileSync } = require('node:child_process');
 
 const top = path.resolve(__dirname, '..', '..');
 const site = path.join(top, 'build', 'web');
-const programs = ['marklevel', 'markjoin', 'shortlist', 'askrect', 'fixedrect', 'diamond'];
+const registry = JSON.parse(fs.readFileSync(path.join(top, 'registry.json'), 'utf8'));
+const programs = registry.programs.map((p) => p.name);
+const rowOf = Object.fromEntries(registry.programs.map((p) => [p.name, p]));
 
 // The PROGRAM that NAME's page carries, with its module compiled.
 function carried(name) {
@@ -20,34 +24,41 @@ function carried(name) {
   return data;
 }
 
-function readme(name) {
-  return fs.readFileSync(path.join(top, name, 'README.md'), 'utf8');
+let lessons = null;
+function lesson(name) {
+  lessons = lessons || JSON.parse(execFileSync(path.join(top, 'tools', 'lesson'), { encoding: 'utf8' }));
+  return lessons[name];
 }
 
-// The lesson's first text block: its console session.
-function session(name) {
-  return /```text\n([\s\S]*?)```/.exec(readme(name))[1].replace(/\n$/, '').split('\n');
+// The lesson's console session, a line each.
+const session = (name) => lesson(name).session;
+
+// The lesson's bytes block, as {field, bytes: a hex string}, in order.
+const lessonBytes = (name) => lesson(name).bytes.map((row) => ({ field: row.field, bytes: row.bytes.join('') }));
+
+// The example input, whole, or null for a program that reads nothing.
+function exampleInput(name) {
+  const file = rowOf[name].example;
+  return file ? fs.readFileSync(path.join(top, file)) : null;
 }
 
-// The lesson's bytes block, as {field: hex string}, in order.
-function lessonBytes(name) {
-  const block = new RegExp(`<!-- bytes ${name}:[\\s\\S]*?\`\`\`text\\n([\\s\\S]*?)\`\`\``).exec(readme(name))[1];
-  const lines = block.replace(/\n$/, '').split('\n');
-  const at = lines[0].indexOf('bytes');
-  const end = lines[0].indexOf('value');
-  const rows = [];
-  for (const line of lines.slice(1)) {
-    const head = line.slice(0, at).trim().split(/\s+/);
-    const bytes = line.slice(at, end).trim().split(/\s+/).join('');
-    if (head[0]) rows.push({ field: head[2], bytes });
-    else rows[rows.length - 1].bytes += bytes;
-  }
-  return rows;
-}
-
+// The example input a line each, as typed at the prompts.
 function example(name) {
-  const file = path.join(top, 'examples', `${name}.txt`);
-  return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+  const input = exampleInput(name);
+  return input ? input.toString('utf8').split('\n').filter(Boolean) : [];
 }
 
-module.exports = { top, site, programs, carried, session, lessonBytes, example };
+// The row that each answer fills, in the order the program reads them: sub for sub[0].
+const answerRows = (name) => rowOf[name].answers.map((a) => a.field.split('[')[0]);
+
+// Whether the program reads into a Points field, where libc++ reads a few inputs otherwise.
+const readsPoints = (name) => rowOf[name].answers.some((a) => a.kind === 'points');
+
+// The warning flags that every build asks for.
+const warnings = execFileSync(path.join(top, 'tools', 'registry'), ['warnings'], { encoding: 'utf8' })
+  .trim().split('\n');
+
+module.exports = {
+  top, site, programs, carried, session, lessonBytes, exampleInput, example, answerRows, readsPoints,
+  warnings,
+};
