@@ -302,10 +302,16 @@ def field_type(text):
     return match.group(1), match.group(2)
 
 
+def as_written(dumped):
+    """A type as C++ writes it, from the dump's spelling: the dump writes bool as C's _Bool, and a
+    pointer to a member of a class as `int struct inner::*`."""
+    return re.sub(r'\b(?:struct|class) (?=[\w:]*::\*)', '', re.sub(r'\b_Bool\b', 'bool', dumped))
+
+
 def probe_text(types):
     """A probe for each field type: a struct with one field of it, whose size Clang gives; the
     sizeof makes Clang lay it out, since it dumps only the records that it lays out."""
-    return ''.join(f'struct layout_probe_{i} {{ using type = {t}; type field; }};\n'
+    return ''.join(f'struct layout_probe_{i} {{ using type = {as_written(t)}; type field; }};\n'
                    f'static_assert(sizeof(layout_probe_{i}) > 0);\n' for i, t in enumerate(types))
 
 

@@ -30,7 +30,7 @@ test('each field of the fixture shows the value that its source gives it', () =>
     shown[row.label] = valueText(row.decode, bytes.subarray(row.offset, row.offset + row.size), object.symbols);
   }
   assert.deepStrictEqual(shown, {
-    letter: '-56', small: '-2', byte: '200', shorts: '-300', ushorts: '60000', whole: '-70000',
+    flag: 'true', flags: '{false, true}', letter: '-56', small: '-2', byte: '200', shorts: '-300', ushorts: '60000', whole: '-70000',
     fixed: '7', count: '4000000000', longs: '-5', ulongs: '4000000001', huge: '-9000000000000000000',
     uhuge: '18000000000000000000', i32: '-7', u64: '9223372036854775808', size: '123',
     points: '85.5', exact: '0.1', wide: '{0.1, -2.5, 1e+4000}',
@@ -46,8 +46,8 @@ test('a field of a type that the page cannot read fails the build, naming it', (
   assert.match(done.stderr, /in is of type struct inner, which the page cannot read/);
 });
 
-// The model lays out no bool yet (Clang's dump spells it _Bool, which its probe cannot compile
-// as C++), and no source sets a float to a NaN or an infinity as a constant that reads clearly.
+// No source sets a bool to another byte than 0 or 1, or a float to a NaN or an infinity as a
+// constant that reads clearly.
 test('bools and floats that are no number, from known bytes', () => {
   const cases = [
     [{ kind: 'bool', size: 1, shape: [3] }, '000102', '{false, true, 2}'],

@@ -15,6 +15,8 @@ struct odd {
 };
 
 struct fields {
+    bool flag;
+    bool flags[2];
     char letter;
     signed char small;
     unsigned char byte;
@@ -46,7 +48,7 @@ struct fields {
 
 int main()
 {
-    fields f{.letter = -56, .small = -2, .byte = 200, .shorts = -300, .ushorts = 60000,
+    fields f{.flag = true, .flags = {false, true}, .letter = -56, .small = -2, .byte = 200, .shorts = -300, .ushorts = 60000,
              .whole = -70000, .fixed = 7, .count = 4000000000u, .longs = -5,
              .ulongs = 4000000001ul, .huge = -9000000000000000000ll,
              .uhuge = 18000000000000000000ull, .i32 = -7, .u64 = 9223372036854775808ull,
