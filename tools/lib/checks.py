@@ -8,6 +8,7 @@ travels with the sentence wherever it is moved. CONTRIBUTING.md gives the gramma
 SET_KINDS below are its first words.
 """
 
+import concurrent.futures
 import dataclasses
 import os
 import re
@@ -251,6 +252,16 @@ def model_paths(check):
         yield (f'{program}/main.cpp', cls, abi, path)
 
 
+def model_value(path):
+    """The number at a path of a model, or the Failure that says why there is none."""
+    try:
+        return layout.value(*path)
+    except Failure as why:
+        return why
+    except StopIteration:  # a part that the object has not
+        return Failure(f'no {path[3]} in {path[1]} of {path[0]} for {path[2]}')
+
+
 def gxx_values(expressions):
     """The value of each C++ expression, as std::cout prints it, in one program built with g++."""
     if not expressions:
@@ -394,9 +405,23 @@ class Run:
         checks = [(group, self.checks_of(group[0].comments)) for group in groups.values()]
         models = sorted({path for _, found in checks for check in found if check.kind == 'model'
                          for path in model_paths(check)})
-        values = dict(zip(models, layout.parallel([(layout.value, *path) for path in models])))
-        values.update(gxx_values(sorted({check.rest for _, found in checks for check in found
-                                         if check.kind == 'c++'})))
+        expressions = sorted({check.rest for _, found in checks for check in found
+                              if check.kind == 'c++'})
+        asks = self.set_checks()
+        asked = sorted({(predicate, abi) for _, check in asks if check.kind == 'under'
+                        for predicate in check.rest.split(' and ') for abi in registry.ABIS})
+        # Clang, g++ and the models at once: each source's dump first, so that no two threads
+        # make the same one, then each object's model; the predicates and the c++ values beside.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+            values = pool.submit(gxx_values, expressions)
+            answers = {key: pool.submit(predicate_holds, *key, self.blocks) for key in asked}
+            dumps = [pool.submit(layout.dump, source, abi)
+                     for source, abi in sorted({(path[0], path[2]) for path in models})]
+            concurrent.futures.wait(dumps)
+            objects = [pool.submit(layout.model, *key) for key in sorted({path[:3] for path in models})]
+            concurrent.futures.wait(objects)
+            values = dict(zip(models, pool.map(model_value, models)), **values.result())
+        self.answers = answers
         shown = sessions(self.read)
         for group, found in checks:
             if not found:
@@ -429,6 +454,8 @@ class Run:
         """None if CHECK holds for NUMBER, else why not."""
         if check.kind == 'model':
             for path in model_paths(check):
+                if isinstance(values[path], Failure):
+                    return str(values[path])
                 if str(values[path]) != number:
                     return (f'{path[3]} of {path[1]} in {path[0]} under {path[2]} is '
                             f'{values[path]} in the model, not {number}')
@@ -474,24 +501,24 @@ class Run:
             return None
         return f'no line of {where} matches {pattern}'
 
-    def run_sets(self):
-        """The checks of sentences that name rows of registry.json: each names the rows for which
-        its predicates hold, evaluated under every row of registry.json, and no other."""
+    def set_checks(self):
+        """The checks of sentences that name rows of registry.json, with their comments."""
         asks = []
         for comment in self.sets:
             for check in self.parsed.get(id(comment), []):
                 if check.kind in SET_KINDS:
                     comment.used = True
                     asks.append((comment, check))
-        asked = sorted({(predicate, abi) for _, check in asks if check.kind == 'under'
-                        for predicate in check.rest.split(' and ')
-                        for abi in registry.ABIS})
-        try:
-            answers = dict(zip(asked, layout.parallel(
-                [(predicate_holds, predicate, abi, self.blocks) for predicate, abi in asked])))
-        except Failure as why:
-            self.failures.append(f'an under check: {why}')
-            return
+        return asks
+
+    def answer(self, predicate, abi):
+        """Whether PREDICATE holds under ABI, as run(); a Failure if it cannot be told."""
+        return self.answers[(predicate, abi)].result()
+
+    def run_sets(self):
+        """The checks of sentences that name rows of registry.json: each names the rows for which
+        its predicates hold, evaluated under every row of registry.json, and no other."""
+        asks = self.set_checks()
         for comment, check in asks:
             named = list(check.words)
             if check.kind == 'lists':
@@ -502,7 +529,12 @@ class Run:
                 continue
             if check.kind == 'under':
                 rows = registry.ABIS
-                found = [abi for abi in rows if all(answers[(p, abi)] for p in check.rest.split(' and '))]
+                try:
+                    found = [abi for abi in rows
+                             if all(self.answer(p, abi) for p in check.rest.split(' and '))]
+                except Failure as why:
+                    self.fail(comment.place, f'{why} (<!-- {check.text} -->)')
+                    continue
             elif check.kind == 'programs':
                 rows = registry.PROGRAMS
                 if check.rest not in ('all', 'reads'):
