@@ -428,7 +428,7 @@ class Run:
                 for number in group:
                     self.fail(number.place, f'no check follows the number {number.text}')
                 continue
-            held = set()
+            held, failed = set(), len(self.failures)
             for check in found:
                 why = None
                 for number in group:
@@ -439,7 +439,7 @@ class Run:
                 if why is not None:
                     self.fail(group[0].place, f'{why} (<!-- {check.text} -->)')
             self.checked += len(found)
-            for number in group:
+            for number in group if len(self.failures) == failed else []:
                 if number.text not in held:
                     self.fail(number.place, f'no check of its comment holds for {number.text}')
         self.run_sets()
