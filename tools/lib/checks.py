@@ -212,14 +212,15 @@ def parse(text, block_kinds):
     """The checks of a comment, apart by "; " where a check's first word follows; or a Failure
     that says what is wrong with it."""
     if '--' in text:
-        raise Failure('holds "--", which ends a comment where GitHub renders the page; write -{2}')
+        raise Failure('holds "--", which ends a comment early where GitHub renders the page; a '
+                      'pattern writes -[-]')
     first = '|'.join(re.escape(kind) for kind in CHECK_KINDS + SET_KINDS + tuple(block_kinds))
     found = []
     for piece in re.split(rf';\s+(?=(?:{first})\s)', text):
         kind = piece.split(' ', 1)[0]
         if kind == 'model':
             words = piece.split()[1:]
-            if len(words) < 3:
+            if len(words) < 3 or any(';' in word for word in words):
                 raise Failure(f'"{piece}" is not model PROGRAM CLASS [ABI...] PATH')
             found.append(Check(kind, tuple(words), '', piece))
         elif kind == 'c++':
@@ -383,7 +384,7 @@ class Run:
                     self.parsed[id(comment)] = parse(comment.text, self.block_kinds)
                 except Failure as why:
                     self.fail(comment.place, f'the check <!-- {comment.text} --> {why}')
-                    self.parsed[id(comment)] = []
+                    self.parsed[id(comment)] = None
 
     def fail(self, place, why):
         self.failures.append(f'{place}: {why}')
@@ -395,7 +396,7 @@ class Run:
             if id(comment) not in self.parsed:
                 self.fail(comment.place, f'the comment <!-- {comment.text} --> after a number is '
                           'no check; every number of the prose carries one')
-            found += self.parsed.get(id(comment), [])
+            found += self.parsed.get(id(comment)) or []
         return found
 
     def run(self):
@@ -424,7 +425,7 @@ class Run:
         self.answers = answers
         shown = sessions(self.read)
         for group, found in checks:
-            if not found:
+            if not found and not any(self.parsed.get(id(c), []) is None for c in group[0].comments):
                 for number in group:
                     self.fail(number.place, f'no check follows the number {number.text}')
                 continue
@@ -445,8 +446,8 @@ class Run:
         self.run_sets()
         self.run_counts()
         for comment in self.sets:
-            if not comment.used and id(comment) in self.parsed and any(
-                    check.kind not in SET_KINDS for check in self.parsed[id(comment)]):
+            if not comment.used and any(
+                    check.kind not in SET_KINDS for check in self.parsed.get(id(comment)) or []):
                 self.fail(comment.place, f'the check <!-- {comment.text} --> follows no number')
         return self.failures
 
@@ -505,7 +506,7 @@ class Run:
         """The checks of sentences that name rows of registry.json, with their comments."""
         asks = []
         for comment in self.sets:
-            for check in self.parsed.get(id(comment), []):
+            for check in self.parsed.get(id(comment)) or []:
                 if check.kind in SET_KINDS:
                     comment.used = True
                     asks.append((comment, check))
@@ -564,7 +565,7 @@ class Run:
                 at_place = {comment.at: comment for comment in comments}
                 for match in COUNT.finditer(plain):
                     near = [at_place[at] for at in (match.end(1), match.end()) if at in at_place]
-                    sets = [check for comment in near for check in self.parsed.get(id(comment), [])
+                    sets = [check for comment in near for check in self.parsed.get(id(comment)) or []
                             if check.kind in ('programs', 'under')]
                     place = page.place(plain, lines, match.start(), match.end() - match.start())
                     if not sets:
