@@ -524,7 +524,7 @@ class Run:
             named = list(check.words)
             # The message names the sentence: its words up to the check.
             head = comment.plain[:comment.at]
-            start = max(head.rfind('. '), head.rfind('; '), head.rfind('(')) + 1
+            start = head.rfind('. ') + 1
             words = re.sub(r'\s+', ' ', head[start:]).strip()
             comment.place.words = words if len(words) <= 110 else '…' + words[-110:]
             if check.kind == 'lists':
