@@ -34,8 +34,9 @@ END = re.compile(r'^ *<!-- end [a-z0-9+-]+ -->$')
 # "Four of the programs", "the other four ABIs".
 WORDS = ('zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen '
          'fifteen sixteen seventeen eighteen nineteen twenty').split()
-COUNT = re.compile(r'\b(' + '|'.join(w for w in WORDS if w != 'one') + r'|[0-9]+)((?: [a-z-]+)?|(?: of the)) (programs|ABIs)\b',
-                   re.I)
+# "One of the ABIs" counts nothing.
+COUNT = re.compile(r'\b(' + '|'.join(w for w in WORDS if w != 'one') +
+                   r'|[0-9]+)((?: [a-z-]+)?|(?: of the)) (programs|ABIs)\b', re.I)
 
 
 @dataclasses.dataclass
@@ -86,7 +87,7 @@ class Page:
                 if paragraph:
                     self.paragraphs.append(paragraph)
                 paragraph = []
-            if END.match(line):
+            if END.match(line) and not fence:
                 marker = None
                 continue
             match = MARKER.match(line)
@@ -202,7 +203,7 @@ def numbers(page):
 
 @dataclasses.dataclass
 class Check:
-    kind: str      # model, c++, code, session, block; or abis, programs, packages
+    kind: str      # model, c++, code, session, block; or under, programs, packages, lists
     words: tuple   # the words that name the place: PROGRAM CLASS ABI... PATH, FILE, KIND NAME
     rest: str      # the pattern, with # for the number, or the expression, or the predicates
     text: str      # the check as written
@@ -228,8 +229,9 @@ def parse(text, block_kinds):
         elif kind in ('code', 'session') or kind in block_kinds:
             match = re.match(r'(\S+) (\S+) (.*)$', piece)
             if not match or '#' not in match.group(3) and not re.search(r' => \S+$', match.group(3)):
-                raise Failure(f'"{piece}" is not {kind} {"NAME" if kind in block_kinds else "FILE" if kind == "code" else "PROGRAM"} '
-                              'PATTERN, with # for the number in the pattern')
+                what = {'code': 'FILE', 'session': 'PROGRAM'}.get(kind, 'NAME')
+                raise Failure(f'"{piece}" is not {kind} {what} PATTERN, with # for the number in '
+                              'the pattern')
             found.append(Check('block' if kind in block_kinds else kind,
                                (match.group(1), match.group(2)), match.group(3), piece))
         elif kind in SET_KINDS:
@@ -237,7 +239,8 @@ def parse(text, block_kinds):
             if not match or (kind not in ('packages', 'lists') and not match.group(3)) or \
                     (kind == 'lists' and match.group(2).strip() != 'abis'):
                 raise Failure(f'"{piece}" is not {kind} NAME...: PREDICATE')
-            found.append(Check(kind, tuple(match.group(2).split()), (match.group(3) or '').strip(), piece))
+            found.append(Check(kind, tuple(match.group(2).split()), (match.group(3) or '').strip(),
+                               piece))
         else:
             raise Failure(f'"{piece}" begins with no kind of check: one of '
                           f'{", ".join(CHECK_KINDS + SET_KINDS)} or a block\'s KIND NAME')
@@ -283,13 +286,6 @@ def gxx_values(expressions):
     return {expression: values[str(i)] for i, expression in enumerate(expressions)}
 
 
-def clang(abi, code, *extra):
-    """Clang's answer to CODE under ABI: (whether it compiles, what it writes)."""
-    done = layout.run(['clang++', *layout.flags(abi), '-std=c++20', *extra, '-x', 'c++', '-',
-                       '-o', '-'], input=code, cwd=TOP)
-    return done.returncode == 0, done.stdout
-
-
 def predicate_holds(predicate, abi, blocks):
     """Whether a predicate of an under check holds for ABI (a row of registry.json):
       all                       every ABI
@@ -316,17 +312,26 @@ def predicate_holds(predicate, abi, blocks):
         head = f'#include "{program}/main.cpp"\n' if program in registry.PROGRAMS else ''
         if not head:
             expression = rest
-        return clang(abi, f'{head}static_assert({expression});\n', '-fsyntax-only')[0]
+        # Only the assertion may fail: an expression that Clang cannot compile for the ABI (or
+        # headers that it cannot find there) tells nothing of the ABI.
+        done = layout.run(['clang++', *layout.flags(abi), '-std=c++20', '-fsyntax-only', '-x',
+                           'c++', '-'], input=f'{head}constexpr bool asked = ({expression});\n'
+                          'static_assert(asked);\n', cwd=TOP)
+        errors = [line for line in done.stderr.splitlines() if 'error:' in line]
+        if any('static_assert failed' not in line for line in errors):
+            raise Failure(f'Clang cannot compile "{expression}" for {abi}: {errors[0]}')
+        return not errors
     if kind == 'alike':
         program, cls, other = rest.split()
         source = f'{program}/main.cpp'
         return layout.layout(source, cls, abi).lines == layout.layout(source, cls, other).lines
     if kind == 'ir':
         code, _, pattern = rest.partition(' ~ ')
-        compiled, ir = clang(abi, code + '\n', '-S', '-emit-llvm')
-        if not compiled:
+        done = layout.run(['clang++', *layout.flags(abi), '-std=c++20', '-S', '-emit-llvm', '-x',
+                           'c++', '-', '-o', '-'], input=code + '\n', cwd=TOP)
+        if done.returncode != 0:
             raise Failure(f'Clang cannot compile "{code}" for {abi}')
-        return any(re.search(pattern, line) for line in ir.splitlines())
+        return any(re.search(pattern, line) for line in done.stdout.splitlines())
     raise Failure(f'no predicate "{predicate}": one of all, family, shown, clang, alike, ir')
 
 
