@@ -3,9 +3,9 @@
 A number that a sentence states is followed, with nothing between, by an HTML comment that names
 where it stands: `46<!-- model marklevel student dsize -->`. The comment may instead follow the code
 span that holds the number (`` `sizeof=48`<!-- ... --> ``) or the word that a hyphen joins to it
-(`32-bit<!-- ... -->`). GitHub shows no comment, so the reader sees the sentence alone, and the check
-travels with the sentence wherever it is moved. CONTRIBUTING.md gives the grammar; CHECK_KINDS and
-SET_KINDS below are its first words.
+(`32-bit<!-- ... -->`). GitHub shows no comment, so the reader sees the sentence alone, and the
+check travels with the sentence wherever it is moved. CONTRIBUTING.md gives the grammar;
+CHECK_KINDS and SET_KINDS below are its first words.
 """
 
 import concurrent.futures
@@ -53,8 +53,9 @@ class Place:
 @dataclasses.dataclass
 class Comment:
     text: str      # between <!-- and -->, with each line break and its indentation one space
-    at: int        # where it stands in the paragraph's plain text
-    place: Place
+    at: int        # where it stands in its paragraph's plain text
+    plain: str     # that plain text, for the list that a check may follow
+    place: Place = None
     used: bool = False
 
 
@@ -63,8 +64,6 @@ class Number:
     text: str
     place: Place
     comments: list  # of Comment: those right after it, after its code span or its hyphened word
-    at: tuple       # (line, column) of its first character in the page, and of the end of what
-    end: tuple      # its comments follow, counted from 0
     group: tuple    # the numbers of one code span share their comments: (paragraph, span)
 
 
@@ -106,7 +105,7 @@ class Page:
                 continue
             if fence or marker is not None:
                 if marker is not None:
-                    self.blocks[marker].append(line[len(indent):] if line.startswith(indent) else line)
+                    self.blocks[marker].append(line.removeprefix(indent))
                 if text is not None:
                     text.append(line)
                 continue
@@ -130,12 +129,12 @@ class Page:
             for number, line in paragraph:
                 if text:
                     text += ' '
-                    lines.append((number, -1))
+                    lines.append(number)
                 text += line
-                lines += [(number, column) for column in range(len(line))]
-            if re.match(r' *[0-9]+\. ', text):
-                cut = re.match(r' *[0-9]+\. ', text).end()
-                text, lines = ' ' * cut + text[cut:], lines
+                lines += [number] * len(line)
+            item = re.match(r' *[0-9]+\. ', text)
+            if item:
+                text = ' ' * item.end() + text[item.end():]
             plain, plain_lines, comments, at = '', [], [], 0
             for match in COMMENT.finditer(text):
                 plain += text[at:match.start()]
@@ -146,11 +145,12 @@ class Page:
             plain += text[at:]
             plain_lines += lines[at:]
             for comment in comments:
+                comment.plain = plain
                 comment.place = self.place(plain, plain_lines, comment.at, 0)
             yield plain, plain_lines, comments
 
     def place(self, plain, lines, start, length):
-        line = lines[min(start, len(lines) - 1)][0] if lines else 0
+        line = lines[min(start, len(lines) - 1)] if lines else 0
         words = re.sub(r'\s+', ' ', plain[max(0, start - 30):start + length + 50]).strip()
         return Place(self.path, line, words)
 
@@ -160,7 +160,8 @@ def pages():
     found = []
     for folder, subfolders, files in os.walk(TOP):
         subfolders[:] = sorted(s for s in subfolders if s not in ('.git', 'node_modules', 'build'))
-        found += [os.path.relpath(os.path.join(folder, f), TOP) for f in sorted(files) if f.endswith('.md')]
+        found += [os.path.relpath(os.path.join(folder, name), TOP)
+                  for name in sorted(files) if name.endswith('.md')]
     return sorted(found, key=lambda path: (path != 'README.md', path.count('/'), path))
 
 
@@ -192,10 +193,8 @@ def numbers(page):
                 if joined:
                     ends.append(end + joined.end())
             following = [c for at in ends for c in by_place.get(at, [])]
-            line, column = lines[ends[-1] - 1]
             found.append(Number(match.group(0), page.place(plain, lines, start, end - start),
-                                following, (lines[start][0] - 1, lines[start][1]),
-                                (line - 1, column + 1), (page.path, paragraph, span)))
+                                following, (page.path, paragraph, span)))
     return found
 
 
@@ -228,7 +227,8 @@ def parse(text, block_kinds):
             found.append(Check(kind, (), piece[4:].strip(), piece))
         elif kind in ('code', 'session') or kind in block_kinds:
             match = re.match(r'(\S+) (\S+) (.*)$', piece)
-            if not match or '#' not in match.group(3) and not re.search(r' => \S+$', match.group(3)):
+            if not match or ('#' not in match.group(3)
+                             and not re.search(r' => \S+$', match.group(3))):
                 what = {'code': 'FILE', 'session': 'PROGRAM'}.get(kind, 'NAME')
                 raise Failure(f'"{piece}" is not {kind} {what} PATTERN, with # for the number in '
                               'the pattern')
@@ -374,15 +374,12 @@ class Run:
             for key, lines in page.blocks.items():
                 self.blocks.setdefault(key, []).extend(lines)
         self.block_kinds = sorted({key.split()[0] for key in self.blocks})
-        self.numbers, self.sets, self.checked = [], [], 0
+        self.numbers, self.comments, self.checked = [], [], 0
         for page in self.read.values():
             self.numbers += numbers(page)
-            for plain, lines, comments in page.prose():
-                for comment in comments:
-                    comment.plain = plain
-                    self.sets.append(comment)
-        self.parsed = {}
-        for comment in self.sets:
+            self.comments += [comment for _, _, comments in page.prose() for comment in comments]
+        self.parsed = {}  # each comment that holds checks: its checks, or None where it is wrong
+        for comment in self.comments:
             first = comment.text.split(' ', 1)[0]
             if first in CHECK_KINDS + SET_KINDS or first in self.block_kinds:
                 try:
@@ -424,7 +421,8 @@ class Run:
             dumps = [pool.submit(layout.dump, source, abi)
                      for source, abi in sorted({(path[0], path[2]) for path in models})]
             concurrent.futures.wait(dumps)
-            objects = [pool.submit(layout.model, *key) for key in sorted({path[:3] for path in models})]
+            objects = [pool.submit(layout.model, *key)
+                       for key in sorted({path[:3] for path in models})]
             concurrent.futures.wait(objects)
             values = dict(zip(models, pool.map(model_value, models)), **values.result())
         self.answers = answers
@@ -450,7 +448,7 @@ class Run:
                     self.fail(number.place, f'no check of its comment holds for {number.text}')
         self.run_sets()
         self.run_counts()
-        for comment in self.sets:
+        for comment in self.comments:
             if not comment.used and any(
                     check.kind not in SET_KINDS for check in self.parsed.get(id(comment)) or []):
                 self.fail(comment.place, f'the check <!-- {comment.text} --> follows no number')
@@ -488,7 +486,8 @@ class Run:
         if shown:
             # A line that shows the number in a form of its own, as xorl %edx, %edx shows 0.
             if shown.group(2) != number:
-                return f'the line {shown.group(1)} of {where} stands for {shown.group(2)}, not {number}'
+                return (f'the line {shown.group(1)} of {where} stands for {shown.group(2)}, '
+                        f'not {number}')
             if any(re.search(shown.group(1), line) for line in lines):
                 return None
             return f'no line of {where} matches {shown.group(1)}'
@@ -510,7 +509,7 @@ class Run:
     def set_checks(self):
         """The checks of sentences that name rows of registry.json, with their comments."""
         asks = []
-        for comment in self.sets:
+        for comment in self.comments:
             for check in self.parsed.get(id(comment)) or []:
                 if check.kind in SET_KINDS:
                     comment.used = True
@@ -535,7 +534,8 @@ class Run:
             if check.kind == 'lists':
                 written = listed_before(comment.plain, comment.at)
                 if written != list(registry.ABIS):
-                    self.fail(comment.place, f'the list before it names {", ".join(written) or "nothing"}; '
+                    self.fail(comment.place, 'the list before it names '
+                              f'{", ".join(written) or "nothing"}; '
                               f'registry.json\'s ABIs are {", ".join(registry.ABIS)}')
                 continue
             if check.kind == 'under':
@@ -549,7 +549,8 @@ class Run:
             elif check.kind == 'programs':
                 rows = registry.PROGRAMS
                 if check.rest not in ('all', 'reads'):
-                    self.fail(comment.place, f'no predicate "{check.rest}" of programs: all or reads')
+                    self.fail(comment.place,
+                              f'no predicate "{check.rest}" of programs: all or reads')
                     continue
                 found = [name for name, program in rows.items()
                          if check.rest == 'all' or program.reads]
@@ -575,7 +576,8 @@ class Run:
                 at_place = {comment.at: comment for comment in comments}
                 for match in COUNT.finditer(plain):
                     near = [at_place[at] for at in (match.end(1), match.end()) if at in at_place]
-                    sets = [check for comment in near for check in self.parsed.get(id(comment)) or []
+                    sets = [check for comment in near
+                            for check in self.parsed.get(id(comment)) or []
                             if check.kind in ('programs', 'under')]
                     place = page.place(plain, lines, match.start(), match.end() - match.start())
                     if not sets:
