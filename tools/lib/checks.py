@@ -398,6 +398,7 @@ class Run:
             if id(comment) not in self.parsed:
                 self.fail(comment.place, f'the comment <!-- {comment.text} --> after a number is '
                           'no check; every number of the prose carries one')
+                self.parsed[id(comment)] = None
             found += self.parsed.get(id(comment)) or []
         return found
 
@@ -428,9 +429,11 @@ class Run:
         self.answers = answers
         shown = sessions(self.read)
         for group, found in checks:
-            if not found and not any(self.parsed.get(id(c), []) is None for c in group[0].comments):
-                for number in group:
-                    self.fail(number.place, f'no check follows the number {number.text}')
+            if not found:
+                # A comment that is wrong has said so already.
+                if not any(self.parsed.get(id(c), []) is None for c in group[0].comments):
+                    for number in group:
+                        self.fail(number.place, f'no check follows the number {number.text}')
                 continue
             held, failed = set(), len(self.failures)
             for check in found:
