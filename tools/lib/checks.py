@@ -30,6 +30,10 @@ NAMED_BY = re.compile(r'(Debian|Clang|GCC|libc\+\+|GoogleTest|IEEE|section) $')
 COMMENT = re.compile(r'<!--(.*?)-->', re.S)
 MARKER = re.compile(r'^ *<!-- ([a-z0-9+-]+) ([^ ]+):')
 END = re.compile(r'^ *<!-- end [a-z0-9+-]+ -->$')
+# A line that is a comment and nothing else, as a block's marker is, holds no prose; a list item
+# starts a paragraph of its own, even with no blank line before it.
+WHOLE_COMMENT = re.compile(r'^ *<!--.*--> *$')
+LIST_ITEM = re.compile(r'^ *(?:[0-9]+\.|[-*]) ')
 # A count of the programs or of the ABIs, in words or in digits: "four reading programs",
 # "Four of the programs", "the other four ABIs".
 WORDS = ('zero one two three four five six seven eight nine ten eleven twelve thirteen fourteen '
@@ -82,7 +86,8 @@ class Page:
             if marker is None and not fence and (END.match(line) or MARKER.match(line)
                                                  or line.strip().startswith('```')
                                                  or line.strip() == ''
-                                                 or line.lstrip().startswith('<!--')):
+                                                 or WHOLE_COMMENT.match(line)
+                                                 or LIST_ITEM.match(line)):
                 if paragraph:
                     self.paragraphs.append(paragraph)
                 paragraph = []
@@ -109,7 +114,7 @@ class Page:
                 if text is not None:
                     text.append(line)
                 continue
-            if line.strip() and not line.lstrip().startswith('<!--'):
+            if line.strip() and not WHOLE_COMMENT.match(line):
                 paragraph.append((number, line))
         if paragraph:
             self.paragraphs.append(paragraph)
