@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,9 +53,9 @@ TEST(ShownRuns, EachShownLineIsWrittenInOrder)
 {
     int runs = 0;
     std::vector<std::string> docs = {"README.md"};
-    for (const Registered& program : registered_programs) {
-        docs.push_back(std::string(program.name) + "/README.md");
-    }
+    std::transform(std::begin(registered_programs), std::end(registered_programs),
+                   std::back_inserter(docs),
+                   [](const Registered& program) { return std::string(program.name) + "/README.md"; });
     for (const std::string& doc : docs) {
         SCOPED_TRACE(doc);
         for (const std::string& block : text_blocks(read_doc(doc))) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -19,12 +21,9 @@ inline constexpr Registered registered_programs[] = {
 // The registry's program NAME, or nullptr.
 inline const Registered* find_program(std::string_view name)
 {
-    for (const Registered& program : registered_programs) {
-        if (program.name == name) {
-            return &program;
-        }
-    }
-    return nullptr;
+    const auto* found = std::find_if(std::begin(registered_programs), std::end(registered_programs),
+                                     [name](const Registered& program) { return program.name == name; });
+    return found == std::end(registered_programs) ? nullptr : found;
 }
 
 template <typename Row>
