@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// The README and the lessons show runs as `$ echo 'INPUT' | build/default/PROGRAM`, each followed
+// Every Markdown page of the project, as CMake finds them.
+const char* const pages[] = {
+#include "pages.inc"
+};
+
+// The pages show runs as `$ echo 'INPUT' | build/default/PROGRAM`, each followed
 // by lines of its report. Each line shown must be a whole line of what the program writes, in the order shown.
 namespace {
 
@@ -52,11 +56,7 @@ void expect_shown_lines(const std::vector<std::string>& run)
 TEST(ShownRuns, EachShownLineIsWrittenInOrder)
 {
     int runs = 0;
-    std::vector<std::string> docs = {"README.md"};
-    std::transform(std::begin(registered_programs), std::end(registered_programs),
-                   std::back_inserter(docs),
-                   [](const Registered& program) { return std::string(program.name) + "/README.md"; });
-    for (const std::string& doc : docs) {
+    for (const char* doc : pages) {
         SCOPED_TRACE(doc);
         for (const std::string& block : text_blocks(read_doc(doc))) {
             if (block.rfind("$ echo '", 0) != 0) {

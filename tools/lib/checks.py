@@ -348,14 +348,14 @@ def listed_before(plain, at):
 
 def sessions(read):
     """Each program's shown lines, as the tests hold them to the program: its lesson's session
-    (the lesson's first ```text block) and each run `$ echo '...' | build/default/PROGRAM` of the
-    README and the lessons, its command line with the lines under it."""
+    (the lesson's first ```text block) and each run `$ echo '...' | build/default/PROGRAM` of any
+    page, its command line with the lines under it."""
     shown = {name: [] for name in registry.PROGRAMS}
     for name, program in registry.PROGRAMS.items():
         if program.lesson in read and read[program.lesson].texts:
             shown[name] += read[program.lesson].texts[0]
-    for path in ['README.md'] + [program.lesson for program in registry.PROGRAMS.values()]:
-        for block in read[path].texts if path in read else []:
+    for path in read:
+        for block in read[path].texts:
             if not block or not block[0].startswith("$ echo '"):
                 continue
             program = None
