@@ -9,7 +9,6 @@ size=${SIZE:-200000000}
 [ -x /usr/bin/time ] || { echo "needs GNU time: apt-get install time" >&2; exit 1; }
 
 rows=$(tools/bench-inputs)
-programs=$(tools/registry programs)
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/bench >/dev/null
 
@@ -40,8 +39,8 @@ run() {
 }
 
 : >"$work/in"
-# The first program of the registry, on nothing to read, is what the rows' memory is measured against.
-first=${programs%%$'\n'*}
+# The first reading program, on nothing to read, is what the rows' memory is measured against.
+first=${rows%%|*}
 read -r _ baseline < <(timed "build/bench/$first")
 echo "baseline peak memory, $first on empty input: $baseline kB"
 while IFS='|' read -r program input prefix char suffix; do
