@@ -309,8 +309,9 @@ def predicate_holds(predicate, abi, blocks):
         if rest not in blocks:
             raise Failure(f'no page has a block {rest}')
         row = registry.ABIS[abi]
-        text = '\n'.join(blocks[rest])
-        return any(re.search(rf'(?<![\w-]){re.escape(name)}(?![\w-])', text)
+        # A sentence that a block wraps may break a name such as "x86 Visual Studio" at a space.
+        text = ' '.join(blocks[rest])
+        return any(re.search(r'(?<![\w-])' + r'\s+'.join(map(re.escape, name.split(' '))) + r'(?![\w-])', text)
                    for name in (row.name, row.title, row.column))
     if kind == 'clang':
         program, _, expression = rest.partition(' ')
