@@ -13,14 +13,16 @@ const registry = JSON.parse(fs.readFileSync(path.join(top, 'registry.json'), 'ut
 const programs = registry.programs.map((p) => p.name);
 const rowOf = Object.fromEntries(registry.programs.map((p) => [p.name, p]));
 
-// The PROGRAM that NAME's page carries, with its module compiled.
+// The PROGRAM that NAME's page carries, with its module compiled from PROGRAM_MODULE.
 function carried(name) {
-  const file = path.join(site, `${name}.js`);
-  if (!fs.existsSync(file)) throw new Error(`no ${file}: run tools/web first`);
   const sandbox = {};
-  vm.runInNewContext(fs.readFileSync(file, 'utf8').replace(/^var PROGRAM =/m, 'PROGRAM ='), sandbox);
+  for (const script of ['program.js', 'module.js']) {
+    const file = path.join(site, name, script);
+    if (!fs.existsSync(file)) throw new Error(`no ${file}: run tools/web first`);
+    vm.runInNewContext(fs.readFileSync(file, 'utf8'), sandbox);
+  }
   const data = sandbox.PROGRAM;
-  data.module = new WebAssembly.Module(Buffer.from(data.wasm, 'base64'));
+  data.module = new WebAssembly.Module(Buffer.from(sandbox.PROGRAM_MODULE, 'base64'));
   return data;
 }
 
@@ -51,14 +53,17 @@ function example(name) {
 // The row that each answer fills, in the order the program reads them: sub for sub[0].
 const answerRows = (name) => rowOf[name].answers.map((a) => a.field.split('[')[0]);
 
-// Whether the program reads into a Points field, where libc++ reads a few inputs otherwise.
+// Whether the program reads into a Points field, where the libraries read a few inputs otherwise.
 const readsPoints = (name) => rowOf[name].answers.some((a) => a.kind === 'points');
 
 // The warning flags that every build asks for.
 const warnings = execFileSync(path.join(top, 'tools', 'registry'), ['warnings'], { encoding: 'utf8' })
   .trim().split('\n');
 
+// The inputs on which the wasm build, on wasi-libc, writes otherwise than the native libc++ build.
+const wasiReads = JSON.parse(fs.readFileSync(path.join(top, 'web', 'wasi-reads.json'), 'utf8'));
+
 module.exports = {
   top, site, programs, carried, session, lessonBytes, exampleInput, example, answerRows, readsPoints,
-  warnings,
+  warnings, wasiReads,
 };
