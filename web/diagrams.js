@@ -17,8 +17,8 @@ async function render(diagrams) {
       // Labels as SVG text, not HTML in a foreignObject, so that the picture is SVG alone; the
       // page's own fonts, not a web font, so that it asks for nothing.
       window.mermaid.initialize({
-        startOnLoad: false, securityLevel: 'strict', theme: 'neutral', htmlLabels: false,
-        fontFamily: 'sans-serif', class: { htmlLabels: false },
+        startOnLoad: false, securityLevel: 'strict', theme: 'default', look: 'classic',
+        htmlLabels: false, fontFamily: 'sans-serif', class: { htmlLabels: false },
       });
       const svgs = {};
       for (const [id, source] of list) svgs[id] = (await window.mermaid.render(`${id}-svg`, source)).svg;

@@ -30,9 +30,9 @@
       return made;
     };
     const steps = element('div', { class: 'steps', role: 'group', 'aria-label': 'The object\'s states' },
-      button('The start', 'Start', () => 0), button('One state back', '◀ Back', () => at - 1),
+      button('The start', 'Start', () => 0), button('One state back', '◀', () => at - 1),
       element('label', { for: 'step', class: 'step-label' }, 'State'), range,
-      button('One state on', 'On ▶', () => at + 1), button('The end', 'End', () => states.length - 1));
+      button('One state on', '▶', () => at + 1), button('The end', 'End', () => states.length - 1));
     range.addEventListener('input', () => go(Number(range.value)));
 
     const body = element('tbody');
@@ -41,7 +41,8 @@
       element('caption', {}, `${data.object}, row by row, grouped by the parts that hold each row`),
       element('thead', {}, element('tr', {},
         element('td', { class: 'frames' }),
-        ...['offset, address', 'field, type', 'bytes', 'value'].map((h) => element('th', { scope: 'col' }, h)),
+        ...[['offset', ' and address'], ['field', ' and type'], ['bytes', ''], ['value', '']].map(([h, more]) =>
+          element('th', { scope: 'col' }, h, more ? element('span', { class: 'visually-hidden' }, more) : null)),
         compareHead)),
       body);
     const picture = element('div', { class: 'live-picture' });
@@ -61,6 +62,16 @@
         element('figcaption', {}, 'The lesson\'s picture of the object, drawn for wasm32, with the ' +
           'value of each field in its box; a box that the step changed has a thick dashed outline.')));
 
+    // Eight bytes a line where the table has room for them, else four.
+    let perLine = 8;
+    const tableBox = section.querySelector('.table-box');
+    new ResizeObserver(() => {
+      const fits = tableBox.clientWidth >= 440 ? 8 : 4;
+      if (fits !== perLine) {
+        perLine = fits;
+        if (states.length) render();
+      }
+    }).observe(tableBox);
     let states = [];
     let ended = false;
     let at = 0;
@@ -87,7 +98,7 @@
         ...found.map((e) => element('li', {}, `${-e.at} bytes before it, ${e.entry}: ${e.value}, ${e.says}`)));
     }
 
-    function bytesCell(bytes, baseline, perLine) {
+    function bytesCell(bytes, baseline) {
       const cell = element('td', { class: 'bytes' });
       for (let i = 0; i < bytes.length; i++) {
         if (i && i % perLine === 0) cell.append(element('br'));
@@ -103,7 +114,6 @@
       const state = states[at];
       const previous = at > 0 ? states[at - 1].bytes : null;
       const compared = before && ended && at === states.length - 1 ? before : null;
-      const perLine = window.matchMedia('(max-width: 40rem)').matches ? 4 : 8;
       compareHead.hidden = !compared;
       const rows = [];
       let open = [];
@@ -125,7 +135,7 @@
         const cells = [frames(row.frames),
           element('td', { class: 'at' }, String(row.offset), element('br'),
             element('span', { class: 'address' }, '0x' + (data.address + row.offset).toString(16))),
-          field, bytesCell(bytes, previous && rowBytes(previous, row), perLine), valueCell];
+          field, bytesCell(bytes, previous && rowBytes(previous, row)), valueCell];
         if (compared) cells.push(element('td', { class: 'before' }, other ? valueOf(compared, row) || 'other bytes' : ''));
         rows.push(element('tr', { class: changed ? 'row row-changed' : 'row', 'data-row': String(i) }, ...cells));
       }

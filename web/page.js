@@ -67,8 +67,7 @@
     'data-state': 'starting', 'data-settled': '0' },
   element('h2', { id: 'run-heading' }, `${data.name}, running`),
   terminalBox,
-  element('p', { class: 'keys' }, reads ? 'Type each answer, then Enter. Escape, then Tab: leave the terminal.'
-    : 'Escape, then Tab: leave the terminal.'),
+  element('p', { class: 'keys' }, 'Escape, then Tab, leaves the terminal.'),
   element('div', { class: 'controls' }, again, status));
   const extras = element('div', { class: 'extras' },
     element('details', { class: 'how' }, element('summary', {}, 'How this terminal reads your keys'),
@@ -105,6 +104,9 @@
       (bytesStatic || extras).after(view.element);
     }
     for (const s of [sessionStatic, bytesStatic]) if (s) s.hidden = !wide.matches;
+    for (const part of lesson.querySelectorAll('section.part')) {
+      part.classList.toggle('live', part.contains(runSection) || part.contains(view.element));
+    }
     panel.hidden = !wide.matches;
     if (focused) terminal.focus();
   }
@@ -112,7 +114,7 @@
   // --- The terminal --------------------------------------------------------------------------
 
   const terminal = new Terminal({
-    convertEol: true, rows: 18, fontSize: wide.matches ? 14 : 12, cursorBlink: false, scrollback: 500,
+    convertEol: true, rows: data.terminal_rows, fontSize: wide.matches ? 13 : 12, cursorBlink: false, scrollback: 500,
     screenReaderMode: true, theme: { background: '#101418', foreground: '#e8e8e8' },
   });
   const fit = new FitAddon.FitAddon();
@@ -127,7 +129,7 @@
   follow();
   new ResizeObserver(follow).observe(terminalBox);
   wide.addEventListener('change', () => {
-    terminal.options.fontSize = wide.matches ? 14 : 12;
+    terminal.options.fontSize = wide.matches ? 13 : 12;
     place();
     follow();
   });
@@ -179,10 +181,12 @@
   }
 
   function start(typed, tried) {
-    if (run) stop(run);
+    if (run) {
+      stop(run);
+      terminal.reset();
+    }
     run = { chunks: [], taken: 0, snapshots: [], shown: 0, state: 'running', waiter: null, tried };
     view.compareWith(lastEnd || (tried ? exampleEnd() : null));
-    terminal.reset();
     line.reset(typed === undefined);
     if (typed) line.type(typed);
     view.show([], false);

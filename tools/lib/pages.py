@@ -116,9 +116,10 @@ def frame(site, title, body, lessons, scripts=(), module=None):
     items = '\n'.join(
         f'<li><a href="{href(site, path)}"{current if path == site else ""}>'
         f'{html.escape(name)}</a></li>' for path, name, _ in lessons)
-    # The module first, so that it comes while the other scripts run.
+    # In the head, so that they come while the lesson is read in: the scripts in order once it
+    # is, and the module, which carries the program, whenever it has come.
     runs = f'<script id="module" src="{href(site, module)}" async></script>\n' if module else ''
-    runs += ''.join(f'<script src="{href(site, script)}"></script>\n' for script in scripts)
+    runs += ''.join(f'<script src="{href(site, script)}" defer></script>\n' for script in scripts)
     css = ''.join(f'<link rel="stylesheet" href="{href(site, sheet)}">\n'
                   for sheet in (('xterm.css',) if scripts else ()) + ('style.css',))
     return f'''<!doctype html>
@@ -128,7 +129,7 @@ def frame(site, title, body, lessons, scripts=(), module=None):
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>{html.escape(title)}</title>
 <link rel="icon" href="{href(site, 'favicon.svg')}" type="image/svg+xml">
-{css}</head>
+{css}{runs}</head>
 <body>
 <header class="site">
 <nav aria-label="The course"><a class="home" href="{up}">Derivation in small programs</a>
@@ -141,7 +142,7 @@ def frame(site, title, body, lessons, scripts=(), module=None):
 {body}</main>
 {'<aside id="panel" class="panel" aria-label="The program and its object"></aside>' if wide else ''}
 </div>
-{runs}</body>
+</body>
 </html>
 '''
 

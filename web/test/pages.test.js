@@ -228,7 +228,7 @@ const KEYS = [
   { keys: ['Samplx', 'Backspace', 'e', 'Enter'], line: 'Enter name: Sample', name: '"Sample"' },
   { keys: ['Sam', 'Tab', 'ple', 'Enter'], line: 'Enter name: Sam ple', name: '"Sam"', state: 'ended' },
   { keys: ['Ann Lee', 'C-u', 'Sample', 'Enter'], line: 'Enter name: Sample', name: '"Sample"' },
-  { keys: ['Ann Lee', 'C-w', 'Enter'], line: 'Enter name: Ann', name: '"Ann"' },
+  { keys: ['Ann Lee', 'C-w', 'Enter'], line: 'Enter name: Ann ', name: '"Ann"' },
   { keys: ['Sam', 'C-d', 'ple', 'Enter'], line: 'Enter name: Sample', name: '"Sample"' },
   { keys: ['Sample', 'Enter', 'C-d'], line: 'Enter name: Sample', name: '"Sample"', state: 'ended' },
   { keys: ['Sam', 'C-c'], line: 'Enter name: Sam^C', name: '""', state: 'interrupted' },
@@ -277,3 +277,80 @@ test('marklevel: keys typed before the program has come are kept for its first r
     server.close();
   }
 });
+
+test('marklevel: focus starts at the top, Escape then Tab leaves the terminal, and Run again starts over', async () => {
+  const { page } = await open(lessonUrl('marklevel'));
+  assert.strictEqual(await page.evaluate(() => document.activeElement === document.body), true);
+  await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.className), 'skip');
+  await page.focus('.xterm-helper-textarea');
+  await press(page, ['Sam', 'Escape', 'Tab']);
+  assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'again');
+  await settledAfter(page, () => page.keyboard.press('Enter'));
+  assert.deepStrictEqual(await screen(page), ['Enter name: ']);
+  await page.close();
+});
+
+test('marklevel: the accessibility tree holds the prompts and the report', async () => {
+  const { page } = await open(lessonUrl('marklevel'));
+  await page.focus('.xterm-helper-textarea');
+  for (const answer of example('marklevel')) await settledAfter(page, () => press(page, [answer, 'Enter']));
+  const names = [];
+  const walk = (node) => {
+    if (node.name) names.push(node.name);
+    for (const child of node.children || []) walk(child);
+  };
+  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  const heard = names.join('\n');
+  for (const line of session('marklevel')) assert.ok(heard.includes(line.trim()), `not in the accessibility tree: ${line}`);
+  await page.close();
+});
+
+test('marklevel: an input to try runs with one click, and the rows that differ from the run before are marked', async () => {
+  const { page } = await open(lessonUrl('marklevel'));
+  const [button] = await page.$$('.tries button');
+  await button.click();
+  await page.waitForFunction('document.querySelector("#program").dataset.state === "ended"', { timeout: 5000 });
+  const lesson = Object.fromEntries(lessonBytes('marklevel').map((r) => [r.field, r.bytes]));
+  for (const row of await rows(page)) {
+    if (row.field.startsWith('(')) continue;
+    assert.strictEqual(row.differs, row.bytes !== lesson[row.field], `${row.field} after the first try`);
+  }
+  assert.ok((await rows(page)).some((r) => r.differs));
+  await page.close();
+});
+
+// The widest session, at each width: mid-session and at its end, a screenshot, every terminal
+// column inside its box and nothing wider than the screen; from 1024 px up, the object in view
+// beside the terminal.
+for (const width of [320, 390, 1024, 1440]) {
+  test(`shortlist at ${width} px: the terminal fits its box, and the screenshots`, async () => {
+    const viewport = { width, height: width < 1024 ? 760 : 800, isMobile: width < 1024 };
+    const { page, requests } = await open(lessonUrl('shortlist'), viewport);
+    const answers = example('shortlist');
+    await page.focus('.xterm-helper-textarea');
+    for (const [k, answer] of answers.entries()) {
+      await settledAfter(page, () => press(page, [answer, 'Enter']));
+      if (k === Math.floor(answers.length / 2) || k === answers.length - 1) {
+        const at = k === answers.length - 1 ? 'end' : 'mid';
+        if (width < 1024) await page.$eval(at === 'end' ? '#object-view' : '#program', (e) => e.scrollIntoView());
+        await page.screenshot({ path: path.join(shots, `shortlist-${width}-${at}.png`) });
+        const fits = await page.evaluate(() => {
+          const box = document.querySelector('.terminal').getBoundingClientRect();
+          const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
+          return { inside: screen.left >= box.left && screen.right <= box.right, page: document.documentElement.scrollWidth };
+        });
+        assert.ok(fits.inside, `at ${width} px a terminal column is outside its box`);
+        assert.ok(fits.page <= width, `at ${width} px the page is ${fits.page} px wide`);
+        if (width >= 1024) {
+          const out = await page.evaluate(() => [document.querySelector('.terminal'), document.querySelector('#object tr.row')]
+            .map((e) => e.getBoundingClientRect()).filter((r) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
+            .map((r) => `${r.left},${r.top} to ${r.right},${r.bottom}`));
+          assert.deepStrictEqual(out, [], `at ${width} px the terminal or the object's first row is out of view`);
+        }
+      }
+    }
+    checkNoRequests(requests);
+    await page.close();
+  });
+}
