@@ -13,6 +13,8 @@ const { site, programs, example } = require('./test/site.js');
 const { launch } = require('./test/browser.js');
 
 const runs = Number(process.argv[2] || 10);
+// What each figure should not pass: KB a page, and ms to the first prompt and to an update.
+const LIMITS = { kilobytes: 350, prompt: 100, update: 16 };
 const gzipped = (file) => zlib.gzipSync(fs.readFileSync(path.join(site, file)), { level: 9 }).length;
 
 // What a page loads: its HTML and each script, style sheet, icon and picture that it names.
@@ -68,7 +70,7 @@ function timing(prompt) {
 }
 
 (async () => {
-  console.log('page                     gzipped KB');
+  console.log(`page                     gzipped KB (at most ${LIMITS.kilobytes})`);
   for (const page of ['index.html', ...programs.map((name) => `${name}/index.html`)]) {
     const total = loads(page).reduce((sum, file) => sum + gzipped(file), 0);
     console.log(`${page.padEnd(25)}${(total / 1024).toFixed(1).padStart(10)}`);
@@ -85,7 +87,8 @@ function timing(prompt) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const hosts = { 'file://': pathToFileURL(site).href, http: `http://127.0.0.1:${server.address().port}` };
   const browser = await launch();
-  console.log(`\nmedians over ${runs} loads, ms: page, from, reading, load to first prompt painted, Enter to updated table and picture painted`);
+  console.log(`\nmedians over ${runs} loads, ms: page, from, reading, load to first prompt painted ` +
+    `(at most ${LIMITS.prompt}), Enter to updated table and picture painted (at most ${LIMITS.update})`);
   for (const [from, base] of Object.entries(hosts)) for (const name of programs.filter((n) => example(n).length)) {
     for (const query of ['', '?read=replay']) {
       const first = [];

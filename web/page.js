@@ -42,6 +42,9 @@
   // --- What the page shows -------------------------------------------------------------------
 
   const terminalBox = element('div', { class: 'terminal' });
+  // What the program writes, a line at a time, for a screen reader: xterm's own rows are hidden
+  // from it, and its screen reader mode would cost the page a tree of rows of its own.
+  const heard = element('div', { class: 'visually-hidden', role: 'log', 'aria-label': 'What the program writes' });
   const status = element('p', { id: 'status', class: 'status', role: 'status' }, 'The program is loading.');
   const again = element('button', { type: 'button', id: 'again' }, 'Run again');
   const how = reads
@@ -66,7 +69,7 @@
   const runSection = element('section', { class: 'run', id: 'program', 'aria-labelledby': 'run-heading',
     'data-state': 'starting', 'data-settled': '0' },
   element('h2', { id: 'run-heading' }, `${data.name}, running`),
-  terminalBox,
+  terminalBox, heard,
   element('p', { class: 'keys' }, 'Escape, then Tab, leaves the terminal.'),
   element('div', { class: 'controls' }, again, status));
   const extras = element('div', { class: 'extras' },
@@ -95,13 +98,14 @@
   const sessionStatic = document.querySelector('.static-session');
   const bytesStatic = document.querySelector('.static-bytes');
   const wide = window.matchMedia('(min-width: 64rem)');
+  let viewed = false; // the object and the rest come once the first prompt is painted
   function place() {
     const focused = terminalBox.contains(document.activeElement);
     if (wide.matches) {
-      panel.append(runSection, view.element, extras);
+      panel.append(runSection, ...(viewed ? [view.element, extras] : []));
     } else {
-      (sessionStatic || lesson.firstElementChild).after(runSection, extras);
-      (bytesStatic || extras).after(view.element);
+      (sessionStatic || lesson.firstElementChild).after(runSection, ...(viewed ? [extras] : []));
+      if (viewed) (bytesStatic || extras).after(view.element);
     }
     for (const s of [sessionStatic, bytesStatic]) if (s) s.hidden = !wide.matches;
     for (const part of lesson.querySelectorAll('section.part')) {
@@ -115,7 +119,7 @@
 
   const terminal = new Terminal({
     convertEol: true, rows: data.terminal_rows, fontSize: wide.matches ? 13 : 12, cursorBlink: false, scrollback: 500,
-    screenReaderMode: true, theme: { background: '#101418', foreground: '#e8e8e8' },
+    theme: { background: '#101418', foreground: '#e8e8e8' },
   });
   const fit = new FitAddon.FitAddon();
   terminal.loadAddon(fit);
@@ -175,15 +179,27 @@
     };
   }
 
+  let unheard = ''; // the part of a line that the program has written, not yet heard
   function print(bytes) {
+    const text = decoder.decode(bytes);
     terminal.write(bytes);
-    line.output(decoder.decode(bytes));
+    line.output(text);
+    const lines = (unheard + text).split('\n');
+    unheard = lines.pop();
+    for (const said of lines) heard.append(element('p', {}, said));
+  }
+  // A prompt, which waits for its answer on its line, is heard as it waits.
+  function hearPrompt() {
+    if (unheard) heard.append(element('p', {}, unheard));
+    unheard = '';
   }
 
   function start(typed, tried) {
     if (run) {
       stop(run);
       terminal.reset();
+      heard.replaceChildren();
+      unheard = '';
     }
     run = { chunks: [], taken: 0, snapshots: [], shown: 0, state: 'running', waiter: null, tried };
     view.compareWith(lastEnd || (tried ? exampleEnd() : null));
@@ -314,7 +330,16 @@
 
   function refresh(r, says) {
     const states = statesOf(r);
-    view.show(states, r.state === 'ended');
+    if (viewed) {
+      view.show(states, r.state === 'ended');
+    } else {
+      // The first prompt paints alone; the object, and what stands below it, follow.
+      requestAnimationFrame(() => setTimeout(() => {
+        viewed = true;
+        place();
+        view.show(statesOf(run), run.state === 'ended');
+      }));
+    }
     const last = states[states.length - 1];
     const said = last && reads && r.taken > 0 ? `${last.label[0].toUpperCase()}${last.label.slice(1)}. ` : '';
     status.textContent = said + says;
@@ -325,12 +350,14 @@
   function settle(r, how) {
     if (r !== run) return;
     r.state = how;
+    hearPrompt();
     refresh(r, r.taken === 0 ? 'Waiting for the first answer.' : 'Waiting for the next answer.');
     line.read();
   }
 
   function end(r, how) {
     if (r !== run) return;
+    hearPrompt();
     if (how === 'interrupted') {
       r.state = 'interrupted';
       refresh(r, 'Ctrl-C stopped the program, as on a console. Run again starts it anew.');
