@@ -300,9 +300,16 @@ test('marklevel: the accessibility tree holds the prompts and the report', async
     if (node.name) names.push(node.name);
     for (const child of node.children || []) walk(child);
   };
-  walk(await page.accessibility.snapshot({ interestingOnly: false }));
+  // The program's own part of the page: the lesson's static session says the same.
+  walk(await page.accessibility.snapshot({ interestingOnly: false, root: await page.$('#program') }));
   const heard = names.join('\n');
-  for (const line of session('marklevel')) assert.ok(heard.includes(line.trim()), `not in the accessibility tree: ${line}`);
+  // What the program writes: each line of the session, a prompt without the answer typed after it.
+  const answers = example('marklevel');
+  let k = 0;
+  for (const line of session('marklevel')) {
+    const written = k < answers.length && line.endsWith(' ' + answers[k]) ? line.slice(0, -answers[k++].length) : line;
+    assert.ok(heard.includes(written.trim()), `not in the accessibility tree: ${written}`);
+  }
   await page.close();
 });
 
