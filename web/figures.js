@@ -55,18 +55,22 @@ function timing(prompt) {
   window.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') { times.enters.push(event.timeStamp); waiting = true; }
   }, true);
-  new MutationObserver(() => {
+  // The table and the picture change together, in one task, after each Enter.
+  const inObject = (record) => {
+    const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+    return node && node.closest('#object-view');
+  };
+  new MutationObserver((records) => {
     const rows = document.querySelector('.xterm-rows');
     if (times.prompt === null && rows && rows.textContent.includes(prompt)) {
       times.prompt = 0;
       painted((at) => { times.prompt = at; });
     }
-    const table = document.querySelector('#object tbody');
-    if (waiting && table && table.children.length) {
+    if (waiting && records.some(inObject)) {
       waiting = false;
       painted((at) => { times.updates.push(at); });
     }
-  }).observe(document, { childList: true, subtree: true, characterData: true });
+  }).observe(document, { childList: true, subtree: true, characterData: true, attributes: true });
 }
 
 (async () => {

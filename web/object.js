@@ -69,6 +69,7 @@
       const fits = tableBox.clientWidth >= 440 ? 8 : 4;
       if (fits !== perLine) {
         perLine = fits;
+        for (const cells of made) cells.shown = null;
         if (states.length) render();
       }
     }).observe(tableBox);
@@ -80,15 +81,40 @@
     function frames(indices) {
       return element('td', { class: 'frames', 'aria-hidden': 'true' }, ...indices.map((p) => element('span', {
         class: data.parts[p].kind === 'virtual base' ? 'frame virtual' : 'frame',
-        style: `--frame: ${data.parts[p].colours[2]}; --fill: ${data.parts[p].colours[0]}`,
+        style: `--frame: ${data.parts[p].dark}; --fill: ${data.parts[p].light}`,
       })));
     }
 
-    function head(indices, p) {
-      const part = data.parts[p];
-      return element('tr', { class: 'part-head' }, frames(indices),
-        element('th', { scope: 'rowgroup', colspan: before ? '5' : '4' },
-          `${part.name}: ${KINDS[part.kind]}, from offset ${part.offset} to ${part.end}`));
+    // The rows, made once, each part's row before the first row that it holds; each state then
+    // changes only the cells that show it.
+    const heads = [];
+    const made = data.rows.map((row) => {
+      const changed = element('strong', { class: 'mark', hidden: '' }, 'changed');
+      const other = element('strong', { class: 'mark', hidden: '' }, 'differs');
+      const cells = {
+        tr: element('tr', { class: 'row' }), changed, other, shown: null, valued: null,
+        bytes: element('td', { class: 'bytes' }), value: element('td', { class: 'value' }),
+        before: element('td', { class: 'before', hidden: '' }),
+      };
+      cells.tr.append(frames(row.frames),
+        element('td', { class: 'at' }, String(row.offset), element('br'),
+          element('span', { class: 'address' }, '0x' + (data.address + row.offset).toString(16))),
+        element('td', { class: 'field' }, row.label, ' ', element('code', { class: 'type' }, row.type), changed, other),
+        cells.bytes, cells.value, cells.before);
+      return cells;
+    });
+    let open = [];
+    for (const [i, row] of data.rows.entries()) {
+      for (const [k, p] of row.frames.entries()) {
+        if (open.includes(p)) continue;
+        const part = data.parts[p];
+        const th = element('th', { scope: 'rowgroup', colspan: '4' },
+          `${part.name}: ${KINDS[part.kind]}, from offset ${part.offset} to ${part.end}`);
+        heads.push(th);
+        body.append(element('tr', { class: 'part-head' }, frames(row.frames.slice(0, k + 1)), th));
+      }
+      open = row.frames;
+      body.append(made[i].tr);
     }
 
     function entries(target) {
@@ -98,14 +124,14 @@
         ...found.map((e) => element('li', {}, `${-e.at} bytes before it, ${e.entry}: ${e.value}, ${e.says}`)));
     }
 
-    function bytesCell(bytes, baseline) {
-      const cell = element('td', { class: 'bytes' });
+    function showBytes(cell, bytes, baseline) {
+      const parts = [];
       for (let i = 0; i < bytes.length; i++) {
-        if (i && i % perLine === 0) cell.append(element('br'));
-        else if (i) cell.append(' ');
-        cell.append(baseline && baseline[i] !== bytes[i] ? element('mark', {}, hex(bytes[i])) : hex(bytes[i]));
+        if (i && i % perLine === 0) parts.push(element('br'));
+        else if (i) parts.push(' ');
+        parts.push(baseline && baseline[i] !== bytes[i] ? element('mark', {}, hex(bytes[i])) : hex(bytes[i]));
       }
-      return cell;
+      cell.replaceChildren(...parts);
     }
 
     // The state at AT, with what changed since the state before marked; at the end of a run that
@@ -115,31 +141,33 @@
       const previous = at > 0 ? states[at - 1].bytes : null;
       const compared = before && ended && at === states.length - 1 ? before : null;
       compareHead.hidden = !compared;
-      const rows = [];
-      let open = [];
+      for (const th of heads) th.setAttribute('colspan', compared ? '5' : '4');
       for (const [i, row] of data.rows.entries()) {
-        for (const [k, p] of row.frames.entries()) if (!open.includes(p)) rows.push(head(row.frames.slice(0, k + 1), p));
-        open = row.frames;
+        const cells = made[i];
         const bytes = rowBytes(state.bytes, row);
-        const changed = previous && differs(state.bytes, previous, row);
-        const other = compared && differs(state.bytes, compared, row);
-        const value = valueOf(state.bytes, row);
-        const field = element('td', { class: 'field' }, row.label, ' ', element('code', { class: 'type' }, row.type),
-          changed ? element('strong', { class: 'mark' }, 'changed') : null,
-          other ? element('strong', { class: 'mark' }, 'differs') : null);
-        const valueCell = element('td', { class: 'value' }, value);
-        if (row.decode && row.decode.kind === 'table') {
-          const list = entries(Number(RowValue.valueText({ kind: 'uint', size: row.size, shape: [] }, bytes, [])));
-          if (list) valueCell.append(list);
+        const changed = Boolean(previous && differs(state.bytes, previous, row));
+        const other = Boolean(compared && differs(state.bytes, compared, row));
+        // A row's bytes and marks are made again only where they show otherwise.
+        const shown = Array.from(bytes, (b, k) => (changed && previous[row.offset + k] !== b ? '*' : '') + hex(b)).join(' ');
+        if (shown !== cells.shown) {
+          showBytes(cells.bytes, bytes, changed ? rowBytes(previous, row) : null);
+          cells.shown = shown;
         }
-        const cells = [frames(row.frames),
-          element('td', { class: 'at' }, String(row.offset), element('br'),
-            element('span', { class: 'address' }, '0x' + (data.address + row.offset).toString(16))),
-          field, bytesCell(bytes, previous && rowBytes(previous, row)), valueCell];
-        if (compared) cells.push(element('td', { class: 'before' }, other ? valueOf(compared, row) || 'other bytes' : ''));
-        rows.push(element('tr', { class: changed ? 'row row-changed' : 'row', 'data-row': String(i) }, ...cells));
+        const value = valueOf(state.bytes, row);
+        if (value !== cells.valued) {
+          cells.value.replaceChildren(value);
+          if (row.decode && row.decode.kind === 'table') {
+            const list = entries(Number(RowValue.valueText({ kind: 'uint', size: row.size, shape: [] }, bytes, [])));
+            if (list) cells.value.append(list);
+          }
+          cells.valued = value;
+        }
+        cells.tr.classList.toggle('row-changed', changed);
+        cells.changed.hidden = !changed;
+        cells.other.hidden = !other;
+        cells.before.hidden = !compared;
+        cells.before.textContent = other ? valueOf(compared, row) || 'other bytes' : '';
       }
-      body.replaceChildren(...rows);
       for (const text of texts) {
         const row = data.rows[Number(text.dataset.row)];
         text.textContent = fitted(valueOf(state.bytes, row), Number(text.dataset.width));
@@ -179,7 +207,6 @@
         ended = over;
         at = states.length - 1;
         if (states.length) render();
-        else body.replaceChildren();
       },
       // The end of the run before, which the end of this one is compared with.
       compareWith(bytes) { before = bytes; },

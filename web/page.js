@@ -2,31 +2,22 @@
 // its object stands where the lesson shows its bytes; on a wide screen both stand in a panel that
 // stays beside the lesson as it scrolls. PROGRAM (from tools/web) holds the object's rows and
 // parts, its address, main's frame base, the inputs to try and what the page says of how its
-// build differs from the lesson's; PROGRAM_MODULE, from a script of its own that may come later,
-// holds the program in base64.
+// build differs from the lesson's; PROGRAM_MODULE, from a script of its own that may come before
+// or after this one, is the program, compiling.
 (function () {
   'use strict';
   const data = window.PROGRAM;
   const forced = new URLSearchParams(location.search).get('read') === 'replay';
   const mode = forced || !ProgramHost.canBlock ? 'replay' : 'blocking';
 
-  // From file:// a page may not fetch its program, so a script carries it in base64. It compiles
-  // on another thread while the page and the terminal are made, or once it has come.
-  function unbase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
   const compiling = new Promise((resolve, reject) => {
-    const script = document.getElementById('module');
-    const come = () => resolve(WebAssembly.compile(unbase64(window.PROGRAM_MODULE)));
-    if (window.PROGRAM_MODULE) come();
-    else {
-      script.addEventListener('load', come);
-      script.addEventListener('error', () => reject(new Error('its script did not load')));
+    if (window.PROGRAM_MODULE) {
+      resolve(window.PROGRAM_MODULE);
+      return;
     }
+    const script = document.getElementById('module');
+    script.addEventListener('load', () => resolve(window.PROGRAM_MODULE));
+    script.addEventListener('error', () => reject(new Error('its script did not load')));
   });
 
   function element(tag, attributes, ...children) {

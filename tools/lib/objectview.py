@@ -52,11 +52,14 @@ def rows(model, where):
 
 
 def parts(model, program):
-    """Each part as the page frames it: its class, its kind, its bytes and its colours, light,
-    mid and dark, as the picture has them."""
-    return [{'name': part.name, 'kind': part.kind, 'offset': part.offset, 'end': part.end,
-             'depth': part.depth, 'colours': picture.shades(program.hues[part.name])}
-            for part in model.parts]
+    """Each part as the page frames it: its class, its kind, its bytes, and the light and dark
+    colours that the picture fills and outlines its frame with."""
+    made = []
+    for part in model.parts:
+        light, _, dark = picture.shades(program.hues[part.name])
+        made.append({'name': part.name, 'kind': part.kind, 'offset': part.offset, 'end': part.end,
+                     'light': light, 'dark': dark})
+    return made
 
 
 def entries(model, span, target, word, symbols):

@@ -91,7 +91,7 @@ function rows(page) {
     value: tr.querySelector('.value').firstChild ? tr.querySelector('.value').firstChild.textContent : '',
     changed: tr.classList.contains('row-changed'),
     marked: tr.querySelectorAll('mark').length,
-    differs: [...tr.querySelectorAll('.mark')].some((m) => m.textContent === 'differs'),
+    differs: [...tr.querySelectorAll('.mark:not([hidden])')].some((m) => m.textContent === 'differs'),
   })));
 }
 

@@ -13,17 +13,17 @@ const registry = JSON.parse(fs.readFileSync(path.join(top, 'registry.json'), 'ut
 const programs = registry.programs.map((p) => p.name);
 const rowOf = Object.fromEntries(registry.programs.map((p) => [p.name, p]));
 
-// The PROGRAM that NAME's page carries, with its module compiled from PROGRAM_MODULE.
+// The PROGRAM that NAME's page carries, with the module that its module.js carries in base64.
 function carried(name) {
-  const sandbox = {};
-  for (const script of ['program.js', 'module.js']) {
+  const [data, module] = ['program.js', 'module.js'].map((script) => {
     const file = path.join(site, name, script);
     if (!fs.existsSync(file)) throw new Error(`no ${file}: run tools/web first`);
-    vm.runInNewContext(fs.readFileSync(file, 'utf8'), sandbox);
-  }
-  const data = sandbox.PROGRAM;
-  data.module = new WebAssembly.Module(Buffer.from(sandbox.PROGRAM_MODULE, 'base64'));
-  return data;
+    return fs.readFileSync(file, 'utf8');
+  });
+  const sandbox = {};
+  vm.runInNewContext(data, sandbox);
+  sandbox.PROGRAM.module = new WebAssembly.Module(Buffer.from(/"([A-Za-z0-9+/=]+)"/.exec(module)[1], 'base64'));
+  return sandbox.PROGRAM;
 }
 
 let lessons = null;
