@@ -62,8 +62,8 @@ def text_of(fragment):
 
 
 class Page:
-    """One Markdown page of the project, rendered: its HTML, its title, its headings' anchors, the
-    project's files that it links to, and its diagrams' sources."""
+    """One Markdown page of the project, rendered: its HTML, its title, its headings' anchors, its
+    diagrams' sources, and a lesson's session."""
 
     def __init__(self, path, lesson=False):
         """PATH's page; a LESSON's session is marked too."""
@@ -78,8 +78,8 @@ class Page:
         self.title = ''
         self.anchors = []
         self.diagrams = []    # (id, Mermaid source), in the page's order
-        self.targets = []     # (project path, anchor), each link's and picture's
         self.session = None   # the session's text, where the page holds one
+        self.program = posixpath.dirname(path) if lesson else None
         self._headings()
         self._blocks()
         if lesson:
@@ -99,7 +99,7 @@ class Page:
 
     def _blocks(self):
         """The generated blocks that the site shows otherwise: a diagram as its SVG, which
-        fill_diagrams puts in, and the bytes block marked for the live table."""
+        fill_diagrams puts in, and a lesson's own bytes block marked for the live table."""
         def marked(match):
             kind, name, pre = match.groups()
             code = PRE.match(pre)
@@ -107,8 +107,8 @@ class Page:
                 anchor = f'diagram-{name}'
                 self.diagrams.append((anchor, html.unescape(code.group(4))))
                 return f'<figure class="diagram" id="{anchor}">\n<!--diagram {anchor}-->\n</figure>'
-            if kind == 'bytes':
-                return f'<div class="static-bytes" data-bytes="{name}">\n{match.group(0)}\n</div>'
+            if kind == 'bytes' and name == self.program:
+                return f'<div class="static-bytes">\n{match.group(0)}\n</div>'
             return match.group(0)
         self.html = BLOCK.sub(marked, self.html)
 
