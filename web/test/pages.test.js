@@ -328,8 +328,8 @@ test('marklevel: an input to try runs with one click, and the rows that differ f
 });
 
 // The widest session, at each width: mid-session and at its end, a screenshot, every terminal
-// column inside its box and nothing wider than the screen; from 1024 px up, the object in view
-// beside the terminal.
+// column inside its box, the object's table inside its own, and nothing wider than the screen;
+// from 1024 px up, the object in view beside the terminal.
 for (const width of [320, 390, 1024, 1440]) {
   test(`shortlist at ${width} px: the terminal fits its box, and the screenshots`, async () => {
     const viewport = { width, height: width < 1024 ? 760 : 800, isMobile: width < 1024 };
@@ -345,10 +345,13 @@ for (const width of [320, 390, 1024, 1440]) {
         const fits = await page.evaluate(() => {
           const box = document.querySelector('.terminal').getBoundingClientRect();
           const screen = document.querySelector('.xterm-screen').getBoundingClientRect();
-          return { inside: screen.left >= box.left && screen.right <= box.right, page: document.documentElement.scrollWidth };
+          const table = document.querySelector('.table-box');
+          return { inside: screen.left >= box.left && screen.right <= box.right, page: document.documentElement.scrollWidth,
+            table: table.scrollWidth - table.clientWidth };
         });
         assert.ok(fits.inside, `at ${width} px a terminal column is outside its box`);
         assert.ok(fits.page <= width, `at ${width} px the page is ${fits.page} px wide`);
+        assert.strictEqual(fits.table, 0, `at ${width} px the object's table runs out of its box`);
         if (width >= 1024) {
           const out = await page.evaluate(() => [document.querySelector('.terminal'), document.querySelector('#object tr.row')]
             .map((e) => e.getBoundingClientRect()).filter((r) => r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth)
