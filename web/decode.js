@@ -19,6 +19,7 @@
   // is JavaScript's own.
   function floatText(value, single) {
     if (!Number.isFinite(value)) return Number.isNaN(value) ? 'nan' : value > 0 ? 'inf' : '-inf';
+    if (Object.is(value, -0)) return '-0';
     if (!single) return String(value);
     for (let digits = 1; digits <= 9; digits++) {
       const text = String(Number(value.toPrecision(digits)));
@@ -51,7 +52,7 @@
     const biased = Number((bits >> 112n) & 0x7fffn);
     const fraction = bits & ((1n << 112n) - 1n);
     if (biased === 0x7fff) return fraction ? 'nan' : negative ? '-inf' : 'inf';
-    if (biased === 0 && fraction === 0n) return '0';
+    if (biased === 0 && fraction === 0n) return negative ? '-0' : '0';
     const mantissa = biased ? fraction | (1n << 112n) : fraction;
     const exponent = (biased || 1) - 16383 - 112; // the value is mantissa times 2 ** exponent
     // Its exact decimal: every digit of mantissa * 5 ** -exponent, then as many places.

@@ -1,327 +1,394 @@
-// A program's page: the program in a terminal, and beside it its one object, read from the
-// program's memory at each read and write while main runs. PROGRAM (from tools/web) holds the
-// program in base64, with the object's rows, each with how its bytes read (for decode.js), its
-// address and the tables it may point to.
+// A lesson's page, live: the program runs in a terminal where the lesson shows its session, and
+// its object stands where the lesson shows its bytes; on a wide screen both stand in a panel that
+// stays beside the lesson as it scrolls. PROGRAM (from tools/web) holds the object's rows and
+// parts, its address, main's frame base, the inputs to try and what the page says of how its
+// build differs from the lesson's; PROGRAM_MODULE, from a script of its own that may come before
+// or after this one, is the program, compiling.
 (function () {
   'use strict';
   const data = window.PROGRAM;
-  const params = new URLSearchParams(location.search);
-  const mode = params.get('read') === 'replay' || !ProgramHost.canBlock ? 'replay' : 'blocking';
-  const page = document.getElementById('page');
+  const forced = new URLSearchParams(location.search).get('read') === 'replay';
+  const mode = forced || !ProgramHost.canBlock ? 'replay' : 'blocking';
 
-  // From file:// a page may not fetch its program, so it carries it in base64. It compiles on
-  // another thread while the page and the terminal are made; a gzipped copy would be smaller but
-  // would unpack on this thread, after the terminal, and start the program 20 ms later.
-  function unbase64(text) {
-    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  }
-  const compiling = WebAssembly.compile(unbase64(data.wasm));
-
-  // --- What the page shows ------------------------------------------------------------------
+  const compiling = new Promise((resolve, reject) => {
+    if (window.PROGRAM_MODULE) {
+      resolve(window.PROGRAM_MODULE);
+      return;
+    }
+    const script = document.getElementById('module');
+    script.addEventListener('load', () => resolve(window.PROGRAM_MODULE));
+    script.addEventListener('error', () => reject(new Error('its script did not load')));
+  });
 
   function element(tag, attributes, ...children) {
     const made = document.createElement(tag);
     for (const [key, value] of Object.entries(attributes || {})) made.setAttribute(key, value);
-    for (const child of children) made.append(child);
+    for (const child of children) if (child !== null) made.append(child);
     return made;
   }
-  const lesson = (path) => '../../' + path;
+  const note = (n) => element('p', { class: 'note' }, n.text + ' ', element('a', { href: n.href }, n.link_text), ' ' + n.after);
+  const reads = data.answers.length > 0;
+  const decoder = new TextDecoder();
 
-  const terminalBox = element('div', { id: 'terminal', class: 'terminal' });
-  const status = element('p', { id: 'status', role: 'status', 'aria-live': 'polite' });
+  // --- What the page shows -------------------------------------------------------------------
+
+  const terminalBox = element('div', { class: 'terminal' });
+  // What the program writes, a line at a time, for a screen reader: xterm's own rows are hidden
+  // from it, and its screen reader mode would cost the page a tree of rows of its own.
+  const heard = element('div', { class: 'visually-hidden', role: 'log', 'aria-label': 'What the program writes' });
+  const status = element('p', { id: 'status', class: 'status', role: 'status' }, 'The program is loading.');
   const again = element('button', { type: 'button', id: 'again' }, 'Run again');
-  const how = data.reads
-    ? 'Click the terminal or tab to it, type each answer, then Enter. Backspace edits the line, ' +
-      'Ctrl-D ends the input, and a pasted block of lines is taken line by line. The lesson\'s ' +
-      'session answers ' + data.example.join(', ') + '.'
-    : 'This program reads nothing: it runs at once, and "Run again" runs it once more.';
+  const how = reads
+    ? 'Type each answer, then Enter, as on a console: Backspace erases a character, Ctrl-U the ' +
+      'line and Ctrl-W a word (a browser may keep Ctrl-W, which closes the tab), Ctrl-D hands ' +
+      'over the line as it stands (on an empty line it ends the input), and Ctrl-C stops the ' +
+      'program. An arrow, or any other key that sends an escape sequence, goes into the line ' +
+      'whole, escape and all, as a console takes it, and shows as ^[[D; Tab types a tab. What ' +
+      'you type before a prompt waits for it. The lesson\'s session answers ' +
+      data.example.join(', ') + '.'
+    : 'This program reads nothing: it runs at once, and Run again runs it once more.';
   const reading = mode === 'blocking'
-    ? 'Each read waits for Enter: this browser can suspend the program at a read.'
-    : 'This browser cannot suspend the program at a read, so on each Enter the page runs it ' +
-      'again from the start on all the lines typed so far, and stops it at the first read ' +
-      'for which none is left.';
-  page.append(element('section', { class: 'run', 'aria-labelledby': 'run-heading' },
-    element('h2', { id: 'run-heading' }, 'The program'),
-    element('p', {}, how), data.reads ? element('p', { class: 'reading' }, reading) : '',
-    terminalBox, element('div', { class: 'controls' }, again, status)));
+    ? 'Each read waits for Enter: this browser suspends the program at a read.'
+    : (forced ? 'The address asks for ?read=replay, so on' : 'This browser cannot suspend the ' +
+      'program at a read, so on') + ' each Enter the page runs the program again from its start ' +
+      'on all the lines typed so far, and stops it at the first read for which none is left.';
+  const tries = data.tries.map((t) => {
+    const made = element('button', { type: 'button', title: t.says }, t.label);
+    made.addEventListener('click', () => { start(t.lines.join('\r') + '\r', t); terminal.focus(); });
+    return element('li', {}, made, ` ${t.says}, into ${t.field}`);
+  });
+  const runSection = element('section', { class: 'run', id: 'program', 'aria-labelledby': 'run-heading',
+    'data-state': 'starting', 'data-settled': '0' },
+  element('h2', { id: 'run-heading' }, `${data.name}, running`),
+  terminalBox, heard,
+  element('p', { class: 'keys' }, 'Escape, then Tab, leaves the terminal.'),
+  element('div', { class: 'controls' }, again, status));
+  const extras = element('div', { class: 'extras' },
+    element('details', { class: 'how' }, element('summary', {}, 'How this terminal reads your keys'),
+      element('p', {}, how), reads ? element('p', {}, reading) : null),
+    tries.length ? element('div', { class: 'tries' },
+      element('h3', {}, 'Try another input'),
+      element('p', {}, 'Each runs the lesson\'s answers with one changed; at the end the table ' +
+        'shows what differs from the run before.'),
+      element('ul', {}, ...tries)) : null,
+    ...data.notes.filter((n) => !n.object).map(note),
+    element('details', { class: 'source' }, element('summary', {}, 'The program\'s source, main.cpp'),
+      element('pre', {}, element('code', {}, data.source))));
 
-  const body = element('tbody');
-  const changedNote = element('p', { class: 'note' },
-    'A byte that the last answer changed is shown ', element('mark', {}, 'so'),
-    ', in bold and underlined, and its row says "changed".');
-  const differences = data.differences.map((d) => element('p', { class: 'differs' },
-    d.text + ' ', element('a', { href: lesson(d.link) }, d.link_text), ' ' + d.after));
-  page.append(element('section', { class: 'object', 'aria-labelledby': 'object-heading' },
-    element('h2', { id: 'object-heading' },
-      `The object ${data.object}, of class ${data.class}: ${data.size} bytes on wasm32`),
-    element('p', {}, `Read from the program's memory at address ${data.address} each time the ` +
-      'program reads or writes while main runs; the rows are Clang\'s layout for wasm32.'),
-    ...differences,
-    element('div', { class: 'table-box' }, element('table', { id: 'object' },
-      element('caption', {}, `${data.object}, byte by byte`),
-      element('thead', {}, element('tr', {},
-        ...['offset', 'size', 'field', 'bytes', 'value'].map((h) => element('th', { scope: 'col' }, h)))),
-      body)),
-    data.reads ? changedNote : ''));
-  // tools/web gives it only to a page whose program reads into a Points field.
-  if (data.libcxx) page.append(element('p', { class: 'libcxx' }, data.libcxx + ' ',
-    element('a', { href: lesson('CONTRIBUTING.md#platforms') }, 'CONTRIBUTING.md'), ' shows what each gives.'));
-  page.append(element('p', {}, 'The lesson: ', element('a', { href: lesson(data.name + '/README.md') },
-    data.name + '/README.md'), ' in the folder this site was built from.'));
+  const view = ObjectView.create(data);
+  view.element.append(...data.notes.filter((n) => n.object).map(note));
 
-  // --- The object's rows --------------------------------------------------------------------
+  const skip = element('a', { class: 'skip', href: '#program' }, 'Skip to the program');
+  document.body.prepend(skip);
 
-  // Eight bytes a line, four on a phone, so that the value column stays on the screen.
-  const perLine = window.matchMedia('(max-width: 40rem)').matches ? 4 : 8;
-  const hex = (b) => b.toString(16).padStart(2, '0');
-
-  function render(current, baseline) {
-    const rows = [];
-    for (const row of data.rows) {
-      const bytes = current.subarray(row.offset, row.offset + row.size);
-      const cell = element('td', { class: 'bytes' });
-      let changed = false;
-      for (let i = 0; i < bytes.length; i++) {
-        if (i && i % perLine === 0) cell.append(element('br'));
-        else if (i) cell.append(' ');
-        const differs = baseline && baseline[row.offset + i] !== bytes[i];
-        changed = changed || differs;
-        cell.append(differs ? element('mark', {}, hex(bytes[i])) : hex(bytes[i]));
-      }
-      const field = element('td', {}, row.label);
-      if (changed) field.append(' ', element('span', { class: 'changed' }, 'changed'));
-      const tr = element('tr', changed ? { class: 'changed' } : {},
-        element('td', { class: 'number' }, String(row.offset)),
-        element('td', { class: 'number' }, String(row.size)), field, cell,
-        element('td', { class: 'value' }, RowValue.valueText(row.decode, bytes, data.symbols)));
-      rows.push(tr);
+  // On a wide screen, the panel beside the lesson; else the terminal in place of the session,
+  // and the object in place of the bytes block, whose static copies stay for a page without
+  // JavaScript.
+  const panel = document.getElementById('panel');
+  const lesson = document.getElementById('lesson');
+  const sessionStatic = document.querySelector('.static-session');
+  const bytesStatic = document.querySelector('.static-bytes');
+  const wide = window.matchMedia('(min-width: 64rem)');
+  let viewed = false; // the object and the rest come once the first prompt is painted
+  function place() {
+    const focused = terminalBox.contains(document.activeElement);
+    if (wide.matches) {
+      panel.append(runSection, ...(viewed ? [view.element, extras] : []));
+    } else {
+      (sessionStatic || lesson.firstElementChild).after(runSection, ...(viewed ? [extras] : []));
+      if (viewed) (bytesStatic || extras).after(view.element);
     }
-    body.replaceChildren(...rows);
-    state.updates++;
-    state.updated = performance.now();
+    for (const s of [sessionStatic, bytesStatic]) if (s) s.hidden = !wide.matches;
+    for (const part of lesson.querySelectorAll('section.part')) {
+      part.classList.toggle('live', part.contains(runSection) || part.contains(view.element));
+    }
+    panel.hidden = !wide.matches;
+    if (focused) terminal.focus();
   }
 
-  // The object as the last snapshot holds it, with what changed since the read that took the
-  // last answer: the read before the last, while the program waits at a read, else the last.
-  function show(snapshots) {
-    if (!snapshots.length) return;
-    const current = snapshots[snapshots.length - 1];
-    let baseline = null;
-    for (let i = snapshots.length - 2; i >= 0 && !baseline; i--) {
-      if (snapshots[i].kind === 'read') baseline = snapshots[i].bytes;
-    }
-    render(current.bytes, baseline);
-  }
+  // --- The terminal --------------------------------------------------------------------------
 
-  // --- The terminal and the runs ------------------------------------------------------------
-
-  const small = window.matchMedia('(max-width: 40rem)').matches;
   const terminal = new Terminal({
-    convertEol: true, cols: small ? 56 : 64, rows: 18, fontSize: small ? 11 : 14,
-    cursorBlink: false, scrollback: 200,
+    convertEol: true, rows: data.terminal_rows, fontSize: wide.matches ? 13 : 12, cursorBlink: false, scrollback: 500,
     theme: { background: '#101418', foreground: '#e8e8e8' },
   });
+  const fit = new FitAddon.FitAddon();
+  terminal.loadAddon(fit);
+  place();
   terminal.open(terminalBox);
-  // Tab leaves the terminal, as it leaves any field, so the keyboard alone can reach the rest.
-  terminal.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
-  const textarea = terminalBox.querySelector('textarea');
-  if (textarea) textarea.setAttribute('aria-label', 'The program\'s terminal: type an answer, then Enter');
-
-  const state = {
-    mode, updates: 0, settled: 0, updated: 0, firstPrompt: null, ended: false, timings: [],
-    screen() {
-      const buffer = terminal.buffer.active;
-      const lines = [];
-      for (let i = 0; i < buffer.length; i++) {
-        const row = buffer.getLine(i);
-        const next = buffer.getLine(i + 1);
-        const text = row.translateToString(!(next && next.isWrapped));
-        if (row.isWrapped && lines.length) lines[lines.length - 1] += text;
-        else lines.push(text);
-      }
-      while (lines.length && lines[lines.length - 1] === '') lines.pop();
-      return lines;
-    },
+  // Its columns follow its box; its rows stay.
+  const follow = () => {
+    const size = fit.proposeDimensions();
+    if (size && size.cols > 0 && size.cols !== terminal.cols) terminal.resize(size.cols, terminal.rows);
   };
-  state.paste = (text) => terminal.paste(text);
-  window.programPage = state;
+  follow();
+  new ResizeObserver(follow).observe(terminalBox);
+  wide.addEventListener('change', () => {
+    terminal.options.fontSize = wide.matches ? 13 : 12;
+    place();
+    follow();
+  });
+  const textarea = terminalBox.querySelector('textarea');
+  if (textarea) textarea.setAttribute('aria-label', 'The program\'s terminal: type an answer, then Enter; Escape, then Tab, leaves it');
+
+  const line = LineConsole.create(terminal, { give, interrupt });
+  terminal.onData((text) => line.type(text));
+  // Tab types a tab, as on a console, so Escape, then Tab, leaves the terminal; Escape then any
+  // other key is that escape, typed.
+  let escaped = false;
+  terminal.attachCustomKeyEventHandler((event) => {
+    if (event.key === 'Escape') {
+      if (event.type === 'keydown') escaped = true;
+      return false;
+    }
+    if (!escaped || event.type !== 'keydown' || ['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) return true;
+    escaped = false;
+    if (event.key === 'Tab') return false;
+    line.type('\x1b');
+    return true;
+  });
+
+  // --- The runs ------------------------------------------------------------------------------
 
   let module = null;
-  let generation = 0;
-  let line = '';        // the line being typed
-  let typed = [];       // every chunk given so far (replay), each a line, or empty for the end
-  let queue = [];       // chunks not yet read (blocking)
-  let waiter = null;    // the blocked read's resolver (blocking)
-  let inputEnded = false;
-  let shown = 0;        // bytes of output already on the screen (replay)
-  const encoder = new TextEncoder();
+  let run = null;
+  let lastEnd = null; // the end of the last run that ended, to compare the next one with
+  let settled = 0;
 
-  function settle(how) {
-    state.settled++;
-    if (how === 'waiting' && state.firstPrompt === null) state.firstPrompt = performance.now();
-    state.ended = how === 'ended';
-    status.textContent = how === 'waiting' ? 'Waiting for your answer.' : 'The program has ended.';
-    const last = state.timings[state.timings.length - 1];
-    if (last && last.settled === undefined) { last.settled = performance.now(); last.updated = state.updated; }
-    busy = false;
-    feed();
-  }
-
-  function snapshotter(list, instance) {
-    return (kind) => {
-      if (!ProgramHost.onStack(data.main)) return;
-      const bytes = new Uint8Array(instance.memory.buffer, data.address, data.size).slice();
-      list.push({ kind, bytes });
+  // The object at each read and write while main is on the stack, with the lines taken so far;
+  // a write keeps what it writes.
+  function recorder(r) {
+    return {
+      observe(kind, instance, taken) {
+        r.last = null;
+        if (!ProgramHost.inMain(instance, data.frame)) return;
+        r.last = { kind, taken, text: '',
+          bytes: new Uint8Array(instance.exports.memory.buffer, data.address, data.size).slice() };
+        r.snapshots.push(r.last);
+      },
+      wrote(bytes) { if (r.last && r.last.kind === 'write') r.last.text += decoder.decode(bytes); },
     };
   }
 
-  function runReplay() {
-    const snapshots = [];
+  let unheard = ''; // the part of a line that the program has written, not yet heard
+  function print(bytes) {
+    const text = decoder.decode(bytes);
+    terminal.write(bytes);
+    line.output(text);
+    const lines = (unheard + text).split('\n');
+    unheard = lines.pop();
+    for (const said of lines) heard.append(element('p', {}, said));
+  }
+  // A prompt, which waits for its answer on its line, is heard as it waits.
+  function hearPrompt() {
+    if (unheard) heard.append(element('p', {}, unheard));
+    unheard = '';
+  }
+
+  function start(typed, tried) {
+    if (run) {
+      stop(run);
+      terminal.reset();
+      heard.replaceChildren();
+      unheard = '';
+    }
+    run = { chunks: [], taken: 0, snapshots: [], shown: 0, state: 'running', waiter: null, tried };
+    view.compareWith(lastEnd || (tried ? exampleEnd() : null));
+    line.reset(typed === undefined);
+    if (typed) line.type(typed);
+    view.show([], false);
+    try {
+      if (mode === 'replay') replay(run); else block(run);
+    } catch (error) {
+      failed(run, error);
+    }
+  }
+
+  // Blocking: one run, whose reads wait for the next line.
+  function block(r) {
+    const record = recorder(r);
+    ProgramHost.run(module, {
+      input: () => undefined,
+      wait: () => new Promise((resolve) => { r.waiter = resolve; settle(r, 'waiting'); }),
+      write: (fd, bytes) => { record.wrote(bytes); if (r === run) print(bytes); },
+      observe: (kind, instance) => record.observe(kind, instance, r.taken),
+      interrupted: () => r.state === 'stopping',
+    }).then((result) => end(r, result.status), (error) => failed(r, error));
+  }
+
+  // Replay: each line runs the program again from its start on every line so far; the screen
+  // gets only what the run writes beyond the last one.
+  function replay(r) {
     const output = [];
     let next = 0;
-    let instance = null;
-    const observe = (kind) => snapshotter(snapshots, instance.exports)(kind);
-    const result = ProgramHost.runSync(module, {
-      input: () => (next < typed.length ? typed[next++] : undefined),
-      write: (fd, bytes) => output.push(bytes),
-      started: (made) => { instance = made; },
-      observe,
+    r.snapshots = [];
+    const record = recorder(r);
+    const result = ProgramHost.run(module, {
+      input: () => (next < r.chunks.length ? r.chunks[next++] : undefined),
+      write: (fd, bytes) => { record.wrote(bytes); output.push(bytes); },
+      observe: (kind, instance) => record.observe(kind, instance, next),
     });
-    // The program does what it did last time, and more: the screen gets only the more.
+    r.taken = next;
     const all = new Uint8Array(output.reduce((n, b) => n + b.length, 0));
     let at = 0;
     for (const b of output) { all.set(b, at); at += b.length; }
-    if (all.length > shown) terminal.write(all.slice(shown));
-    shown = all.length;
-    show(snapshots);
-    settle(result.status === 'pending' ? 'waiting' : 'ended');
-  }
-
-  function runBlocking() {
-    const mine = ++generation;
-    const snapshots = [];
-    let instance = null;
-    let later = false; // the render of a write waits for the next frame, as many come at once
-    ProgramHost.runBlocking(module, {
-      input: () => queue.shift(),
-      wait: () => new Promise((resolve) => {
-        if (mine !== generation) return; // an older run, left waiting for ever
-        waiter = resolve;
-        show(snapshots);
-        settle('waiting');
-      }),
-      write: (fd, bytes) => { if (mine === generation) terminal.write(bytes.slice()); },
-      started: (made) => { instance = made; },
-      observe: (kind) => {
-        if (mine !== generation) return;
-        snapshotter(snapshots, instance.exports)(kind);
-        if (kind === 'write' && !later) {
-          later = true;
-          requestAnimationFrame(() => { later = false; if (mine === generation) show(snapshots); });
-        }
-      },
-    }).then(() => {
-      if (mine !== generation) return;
-      show(snapshots);
-      settle('ended');
-    });
+    if (all.length > r.shown) print(all.subarray(r.shown));
+    r.shown = all.length;
+    if (result.status === 'pending') settle(r, 'waiting'); else end(r, result.status);
   }
 
   function give(chunk) {
-    if (inputEnded) return;
-    if (chunk.length === 0) inputEnded = true;
-    state.timings.push({ enter: performance.now() });
+    const r = run;
+    if (!r || r.state !== 'waiting') return;
+    r.chunks.push(chunk);
+    r.state = 'running';
     if (mode === 'replay') {
-      typed.push(chunk);
-      if (!state.ended) runReplay();
-    } else if (waiter) {
-      const resolve = waiter;
-      waiter = null;
-      resolve(chunk);
+      try { replay(r); } catch (error) { failed(r, error); }
     } else {
-      queue.push(chunk);
+      const resume = r.waiter;
+      r.waiter = null;
+      r.taken++;
+      resume(chunk);
     }
   }
 
-  function start() {
-    generation++;
-    waiter = null;
-    typed = [];
-    queue = [];
-    line = '';
-    incoming = '';
-    busy = true;
-    inputEnded = false;
-    shown = 0;
-    state.ended = false;
-    terminal.reset();
-    body.replaceChildren();
-    if (mode === 'replay') runReplay(); else runBlocking();
+  // Ctrl-C: the run stops where it waits, as a console's signal stops a program.
+  function interrupt() {
+    const r = run;
+    if (!r || r.state !== 'waiting') return false;
+    stop(r);
+    if (mode === 'replay') end(r, 'interrupted');
+    return true;
   }
 
-  // What arrives from the keyboard or a paste is taken a character at a time, and only while the
-  // program waits at a read: a pasted block goes in line by line, each echoed as its read takes it,
-  // as if typed at each prompt.
-  let incoming = '';
-  let busy = true;      // the program has not yet come to a read since the last line
-  let feeding = false;
-  let afterReturn = false;
+  function stop(r) {
+    if (r.state !== 'waiting' && r.state !== 'running') return;
+    r.state = 'stopping';
+    if (r.waiter) r.waiter(new Uint8Array(0));
+  }
 
-  function handle(c) {
-    const wasReturn = afterReturn;
-    afterReturn = c === '\r';
-    if (c === '\r' || c === '\n') {
-      if (c === '\n' && wasReturn) return;
-      terminal.write('\r\n');
-      const chunk = encoder.encode(line + '\n');
-      line = '';
-      busy = true;
-      give(chunk);
-    } else if (c === '\x7f' || c === '\b') {
-      if (line) {
-        const chars = Array.from(line);
-        chars.pop();
-        line = chars.join('');
-        terminal.write('\b\x1b[K');
+  // --- What each state shows -----------------------------------------------------------------
+
+  const visible = (text) => text.replace(/[\x00-\x08\x0a-\x1f\x7f]/g, (c) => '^' + String.fromCharCode(c.charCodeAt(0) ^ 0x40));
+  const zero = (bytes) => data.rows.every((row) => row.kind.endsWith('pointer') ||
+    bytes.subarray(row.offset, row.offset + row.size).every((b) => b === 0));
+
+  // A reading program's states: one for each line taken, the last snapshot before the next
+  // line is read (or the run's end); a program that reads nothing: its start, then each write.
+  function statesOf(r) {
+    const states = [];
+    const changed = (bytes) => {
+      const names = states.length ? view.changes(bytes, states[states.length - 1].bytes) : [];
+      return names.length ? `${names.join(', ')} changed` : 'nothing changed';
+    };
+    if (reads) {
+      const last = new Map();
+      for (const s of r.snapshots) last.set(s.taken, s);
+      for (const [taken, s] of last) {
+        let label;
+        if (taken === 0) {
+          label = `before the first answer: ${data.object} as main made it` +
+            (zero(s.bytes) ? ', value-initialised, every byte zero' : '');
+        } else {
+          const chunk = decoder.decode(r.chunks[taken - 1]);
+          const what = !chunk ? 'the end of input (Ctrl-D)' : chunk.endsWith('\n')
+            ? `"${visible(chunk.slice(0, -1))}"` : `"${visible(chunk)}", then Ctrl-D`;
+          label = `read ${taken} of ${data.answers.length}: ${what}; ${changed(s.bytes)}`;
+        }
+        states.push({ bytes: s.bytes, label });
       }
-    } else if (c === '\x04') {
-      // As on a console: Ctrl-D hands over the line typed so far, or on an empty line ends the input.
-      const chunk = encoder.encode(line);
-      line = '';
-      busy = true;
-      give(chunk);
-    } else if (c >= ' ') {
-      line += c;
-      terminal.write(c);
+    } else {
+      const writes = r.snapshots.filter((s) => s.kind === 'write');
+      if (writes.length) {
+        // The program calls the page first at its first write, so its start is the model's:
+        // every byte zero, as {} value-initialises it, but for the table pointers that the
+        // constructor sets, as the first write finds them.
+        const begin = new Uint8Array(data.size);
+        for (const row of data.rows) {
+          if (row.kind.endsWith('pointer')) begin.set(writes[0].bytes.subarray(row.offset, row.offset + row.size), row.offset);
+        }
+        states.push({ bytes: begin, label: `the start: ${data.object} value-initialised, every byte zero` +
+          (data.rows.some((row) => row.kind.endsWith('pointer')) ? ' but the table pointers, which its constructor sets' : '') +
+          '; the program first calls the page at its first write, so this state is made from the model' });
+      }
+      for (const [j, s] of writes.entries()) {
+        states.push({ bytes: s.bytes, label: `write ${j + 1}${r.state === 'ended' ? ` of ${writes.length}` : ''}: ` +
+          `"${visible(s.text.replace(/\n$/, ''))}"; ${changed(s.bytes)}` });
+      }
     }
+    return states;
   }
 
-  function feed() {
-    if (feeding) return;
-    feeding = true;
-    while (incoming && !busy && !state.ended && !inputEnded) {
-      const c = String.fromCodePoint(incoming.codePointAt(0));
-      incoming = incoming.slice(c.length);
-      handle(c);
+  function refresh(r, says) {
+    const states = statesOf(r);
+    if (viewed) {
+      view.show(states, r.state === 'ended');
+    } else {
+      // The first prompt paints alone; the object, and what stands below it, follow.
+      requestAnimationFrame(() => setTimeout(() => {
+        viewed = true;
+        place();
+        view.show(statesOf(run), run.state === 'ended');
+      }));
     }
-    feeding = false;
+    const last = states[states.length - 1];
+    const said = last && reads && r.taken > 0 ? `${last.label[0].toUpperCase()}${last.label.slice(1)}. ` : '';
+    status.textContent = said + says;
+    runSection.dataset.state = r.state;
+    runSection.dataset.settled = String(++settled);
   }
 
-  terminal.onData((text) => {
-    incoming += text;
-    feed();
-  });
-  again.addEventListener('click', () => { start(); terminal.focus(); });
+  function settle(r, how) {
+    if (r !== run) return;
+    r.state = how;
+    hearPrompt();
+    refresh(r, r.taken === 0 ? 'Waiting for the first answer.' : 'Waiting for the next answer.');
+    line.read();
+  }
+
+  function end(r, how) {
+    if (r !== run) return;
+    hearPrompt();
+    if (how === 'interrupted') {
+      r.state = 'interrupted';
+      refresh(r, 'Ctrl-C stopped the program, as on a console. Run again starts it anew.');
+      return;
+    }
+    r.state = 'ended';
+    const states = statesOf(r);
+    refresh(r, 'The program has ended.' + (r.tried ? ' The table shows what differs from the run before.' : ''));
+    if (states.length) lastEnd = states[states.length - 1].bytes;
+  }
+
+  function failed(r, error) {
+    if (r !== run) return;
+    r.state = 'failed';
+    refresh(r, `The program stopped with an error: ${error && error.message ? error.message : error}.`);
+  }
+
+  // The end of the lesson's own run, for a try made before any run has ended.
+  let example = null;
+  function exampleEnd() {
+    if (example) return example;
+    const chunks = data.example.map((answer) => new TextEncoder().encode(answer + '\n'));
+    const r = { snapshots: [], last: null };
+    const record = recorder(r);
+    let next = 0;
+    ProgramHost.run(module, {
+      input: () => (next < chunks.length ? chunks[next++] : new Uint8Array(0)),
+      write: (fd, bytes) => record.wrote(bytes),
+      observe: (kind, instance) => record.observe(kind, instance, next),
+    });
+    example = r.snapshots.length ? r.snapshots[r.snapshots.length - 1].bytes : null;
+    return example;
+  }
+
+  again.addEventListener('click', () => { start(''); terminal.focus(); });
 
   compiling
-    .then((compiled) => {
-      module = compiled;
-      start();
-      if (data.reads) terminal.focus();
-    })
-    .catch((error) => { status.textContent = `The program could not start: ${error.message}`; });
+    .then((compiled) => { module = compiled; start(); })
+    .catch((error) => {
+      status.textContent = `The program could not start: ${error.message}.`;
+      runSection.dataset.state = 'failed';
+    });
 })();

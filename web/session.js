@@ -1,23 +1,33 @@
 // Runs a program's WebAssembly build under node on a whole input, with the page's host: what it
 // writes, and its object's bytes at each read and write while main is on the call stack.
-//   node web/session.js WASM INPUT MAIN ADDRESS SIZE   prints {"stdout", "snapshots"} as JSON
+//   node web/session.js WASM INPUT FRAME ADDRESS SIZE   prints {"stdout", "snapshots"} as JSON
 'use strict';
 const fs = require('node:fs');
 const ProgramHost = require('./wasi.js');
 
-// run(module, input (bytes),  {main, address, size}): {stdout, stderr, code, snapshots: [{kind, bytes}]}
-function run(module, text, object) {
-  const chunks = ProgramHost.consoleChunks(text);
+// Standard input as a console gives it: one line a read, then the end.
+function consoleChunks(input) {
+  const chunks = [];
+  let from = 0;
+  for (let i = 0; i < input.length; i++) {
+    if (input[i] === 10) { chunks.push(input.subarray(from, i + 1)); from = i + 1; }
+  }
+  if (from < input.length) chunks.push(input.subarray(from));
+  chunks.push(new Uint8Array(0));
+  return chunks;
+}
+
+// run(module, input (bytes), {frame, address, size}): {stdout, stderr, code, snapshots: [{kind, bytes}]}
+function run(module, input, object) {
+  const chunks = consoleChunks(input);
   const out = { 1: [], 2: [] };
   const snapshots = [];
-  let memory = null;
-  const result = ProgramHost.runSync(module, {
+  const result = ProgramHost.run(module, {
     input: () => chunks.shift(),
     write: (fd, bytes) => out[fd].push(Buffer.from(bytes)),
-    started: (instance) => { memory = instance.exports.memory; },
-    observe: (kind) => {
-      if (!object || !ProgramHost.onStack(object.main)) return;
-      snapshots.push({ kind, bytes: Buffer.from(new Uint8Array(memory.buffer, object.address, object.size)) });
+    observe: (kind, instance) => {
+      if (!object || !ProgramHost.inMain(instance, object.frame)) return;
+      snapshots.push({ kind, bytes: Buffer.from(new Uint8Array(instance.exports.memory.buffer, object.address, object.size)) });
     },
   });
   return {
@@ -31,10 +41,9 @@ function run(module, text, object) {
 module.exports = { run };
 
 if (require.main === module) {
-  const [wasm, input, main, address, size] = process.argv.slice(2);
+  const [wasm, input, frame, address, size] = process.argv.slice(2);
   const module_ = new WebAssembly.Module(fs.readFileSync(wasm));
-  const text = fs.readFileSync(input);
-  const ran = run(module_, text, { main: Number(main), address: Number(address), size: Number(size) });
+  const ran = run(module_, fs.readFileSync(input), { frame: Number(frame), address: Number(address), size: Number(size) });
   process.stdout.write(JSON.stringify({
     stdout: ran.stdout, stderr: ran.stderr, code: ran.code,
     snapshots: ran.snapshots.map((s) => ({ kind: s.kind, hex: s.bytes.toString('hex') })),

@@ -11,7 +11,7 @@
 })(typeof globalThis !== 'undefined' ? globalThis : this, function () {
   'use strict';
 
-  const ERRNO = { success: 0, badf: 8, inval: 28, nosys: 52, spipe: 70 };
+  const ERRNO = { success: 0, badf: 8, spipe: 70 };
   const FILETYPE_CHARACTER_DEVICE = 2;
   // A console's rights: everything but seek and tell, which is how wasi-libc's isatty knows one.
   const RIGHTS_FD_SEEK = 1n << 2n;
@@ -25,32 +25,36 @@
   class Pending extends Error {
     constructor() { super('waiting for input'); }
   }
+  // Thrown out of the next call that the program makes once Ctrl-C is typed, as a console's
+  // signal stops it wherever it is.
+  class Interrupt extends Error {
+    constructor() { super('interrupted'); }
+  }
 
-  // A host for one run. options:
+  // Runs MODULE from its start. options:
   //   input()          the next chunk of standard input, or undefined when none is typed yet
-  //   wait()           a promise of the next chunk (blocking runs only)
+  //   wait()           a promise of the next chunk; given, reads block and run returns a promise
   //   write(fd, bytes) what the program writes to 1 or 2
-  //   observe(kind)    called at each read ('read') and write ('write'), before it is served
-  function create(options) {
-    let memory = null;
+  //   observe(kind, instance)  called at each read ('read') and write ('write'), before it is
+  //                    served, with the instance, whose exports hold its memory and stack pointer
+  //   interrupted()    true once the run is to stop
+  // It returns how the run ended, {status: 'exit', code}, {status: 'pending'} or
+  // {status: 'interrupted'}, or a promise of it; a trap in the program is thrown (or rejects).
+  function run(module, options) {
+    let instance = null;
     let ended = false;
     let pendingChunk = null; // the rest of a chunk longer than the program's buffer
-    const view = () => new DataView(memory.buffer);
-    const bytes = () => new Uint8Array(memory.buffer);
+    const view = () => new DataView(instance.exports.memory.buffer);
+    const bytes = () => new Uint8Array(instance.exports.memory.buffer);
 
-    function gather(iovs, count) {
-      const v = view();
-      const parts = [];
-      for (let i = 0; i < count; i++) {
-        const at = v.getUint32(iovs + 8 * i, true);
-        const length = v.getUint32(iovs + 8 * i + 4, true);
-        parts.push(bytes().slice(at, at + length));
-      }
-      return parts;
+    function called(kind) {
+      if (options.interrupted && options.interrupted()) throw new Interrupt();
+      if (options.observe) options.observe(kind, instance);
     }
 
     function deliver(chunk, iovs, count, nread) {
       // Whatever does not fit waits for the next read, as a console keeps the rest of a line.
+      if (chunk.length === 0) ended = true;
       const v = view();
       let given = 0;
       for (let i = 0; i < count && given < chunk.length; i++) {
@@ -65,45 +69,36 @@
       return ERRNO.success;
     }
 
-    function take(chunk, iovs, count, nread) {
-      if (chunk.length === 0) ended = true;
-      return deliver(chunk, iovs, count, nread);
-    }
-
     function fdRead(fd, iovs, count, nread) {
       if (fd !== 0) return ERRNO.badf;
-      if (options.observe) options.observe('read');
+      called('read');
       if (pendingChunk) return deliver(pendingChunk, iovs, count, nread);
       if (ended) return deliver(new Uint8Array(0), iovs, count, nread);
       const chunk = options.input();
-      if (chunk === undefined) throw new Pending();
-      return take(chunk, iovs, count, nread);
-    }
-
-    async function fdReadBlocking(fd, iovs, count, nread) {
-      if (fd !== 0) return ERRNO.badf;
-      if (options.observe) options.observe('read');
-      if (pendingChunk) return deliver(pendingChunk, iovs, count, nread);
-      if (ended) return deliver(new Uint8Array(0), iovs, count, nread);
-      let chunk = options.input();
-      if (chunk === undefined) chunk = await options.wait();
-      return take(chunk, iovs, count, nread);
+      if (chunk !== undefined) return deliver(chunk, iovs, count, nread);
+      if (!options.wait) throw new Pending();
+      return options.wait().then((later) => {
+        if (options.interrupted && options.interrupted()) throw new Interrupt();
+        return deliver(later, iovs, count, nread);
+      });
     }
 
     const calls = {
       fd_write(fd, iovs, count, nwritten) {
         if (fd !== 1 && fd !== 2) return ERRNO.badf;
-        if (options.observe) options.observe('write');
-        const parts = gather(iovs, count);
+        called('write');
+        const v = view();
         let total = 0;
-        for (const part of parts) {
-          if (part.length) options.write(fd, part);
-          total += part.length;
+        for (let i = 0; i < count; i++) {
+          const at = v.getUint32(iovs + 8 * i, true);
+          const length = v.getUint32(iovs + 8 * i + 4, true);
+          if (length) options.write(fd, bytes().slice(at, at + length));
+          total += length;
         }
         view().setUint32(nwritten, total, true);
         return ERRNO.success;
       },
-      fd_read: fdRead,
+      fd_read: options.wait ? new WebAssembly.Suspending(fdRead) : fdRead,
       fd_fdstat_get(fd, at) {
         if (fd > 2) return ERRNO.badf;
         const v = view();
@@ -131,92 +126,40 @@
     };
 
     // The imports that MODULE asks for; a call it makes that is not here fails loudly.
-    function imports(module, blocking) {
-      const given = {};
-      for (const wanted of WebAssembly.Module.imports(module)) {
-        if (wanted.module !== 'wasi_snapshot_preview1' || wanted.kind !== 'function') {
-          throw new Error(`the program needs ${wanted.module}.${wanted.name}, which the host lacks`);
-        }
-        let call = calls[wanted.name];
-        if (!call) throw new Error(`the program calls ${wanted.name}, which the host lacks`);
-        if (wanted.name === 'fd_read' && blocking) call = new WebAssembly.Suspending(fdReadBlocking);
-        given[wanted.name] = call;
+    const given = {};
+    for (const wanted of WebAssembly.Module.imports(module)) {
+      if (wanted.module !== 'wasi_snapshot_preview1' || wanted.kind !== 'function') {
+        throw new Error(`the program needs ${wanted.module}.${wanted.name}, which the host lacks`);
       }
-      return { wasi_snapshot_preview1: given };
+      if (!calls[wanted.name]) throw new Error(`the program calls ${wanted.name}, which the host lacks`);
+      given[wanted.name] = calls[wanted.name];
     }
+    instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: given });
 
-    return {
-      imports,
-      bind(instance) { memory = instance.exports.memory; },
-      get memory() { return memory; },
+    const exited = () => ({ status: 'exit', code: 0 });
+    const ending = (error) => {
+      if (error instanceof Exit) return { status: 'exit', code: error.code };
+      if (error instanceof Pending) return { status: 'pending' };
+      if (error instanceof Interrupt) return { status: 'interrupted' };
+      throw error;
     };
-  }
-
-  // Runs MODULE to its end or to its first read with nothing typed; returns how it ended:
-  // {status: 'exit', code} or {status: 'pending'}.
-  function runSync(module, options) {
-    const host = create(options);
-    const instance = new WebAssembly.Instance(module, host.imports(module, false));
-    host.bind(instance);
-    if (options.started) options.started(instance);
-    return finish(() => { instance.exports._start(); });
-  }
-
-  // The same, with reads that wait for `wait`: resolves once the program ends.
-  async function runBlocking(module, options) {
-    const host = create(options);
-    const instance = new WebAssembly.Instance(module, host.imports(module, true));
-    host.bind(instance);
-    if (options.started) options.started(instance);
-    const start = WebAssembly.promising(instance.exports._start);
+    if (options.wait) return WebAssembly.promising(instance.exports._start)().then(exited, ending);
     try {
-      await start();
-      return { status: 'exit', code: 0 };
+      instance.exports._start();
+      return exited();
     } catch (error) {
-      return ended(error);
+      return ending(error);
     }
   }
 
-  function finish(run) {
-    try {
-      run();
-      return { status: 'exit', code: 0 };
-    } catch (error) {
-      return ended(error);
-    }
-  }
-
-  function ended(error) {
-    if (error instanceof Exit) return { status: 'exit', code: error.code };
-    if (error instanceof Pending) return { status: 'pending' };
-    throw error;
-  }
-
-  // Whether the function of INDEX is on the call stack now: V8 and SpiderMonkey name a frame of a
-  // module without names wasm-function[INDEX].
-  function onStack(index) {
-    const limit = Error.stackTraceLimit;
-    Error.stackTraceLimit = Infinity;
-    const stack = String(new Error().stack);
-    Error.stackTraceLimit = limit;
-    return stack.includes(`wasm-function[${index}]`);
-  }
-
-  // Standard input as a console gives it: one line a read, then the end.
-  function consoleChunks(input) {
-    const encoded = typeof input === 'string' ? new TextEncoder().encode(input) : input;
-    const chunks = [];
-    let from = 0;
-    for (let i = 0; i < encoded.length; i++) {
-      if (encoded[i] === 10) { chunks.push(encoded.slice(from, i + 1)); from = i + 1; }
-    }
-    if (from < encoded.length) chunks.push(encoded.slice(from));
-    chunks.push(new Uint8Array(0));
-    return chunks;
+  // Whether main is on the call stack of INSTANCE: while the stack pointer is at or below main's
+  // frame base FRAME (tools/lib/wasm.py says why).
+  function inMain(instance, frame) {
+    return instance.exports.__stack_pointer.value <= frame;
   }
 
   const canBlock = typeof WebAssembly.Suspending === 'function' &&
     typeof WebAssembly.promising === 'function';
 
-  return { create, runSync, runBlocking, canBlock, onStack, consoleChunks, Exit, Pending };
+  return { run, inMain, canBlock };
 });

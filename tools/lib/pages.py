@@ -1,13 +1,21 @@
-"""What the web pages say in words: the HTML of a program's page and of the index, the sentences
-that tell how wasm32's object differs from the lesson's, and the sentence on the inputs that
-libc++ reads otherwise, whose list is CONTRIBUTING's libc++ block.
+"""What the site says in words and how its pages are framed: the HTML around each rendered page
+(the course's links on every page, and on a lesson the program's scripts), the page that shows a
+file as text, the sentences that tell how wasm32's object differs from the lesson's, the inputs
+that the page offers to try, and the sentences on the inputs that the page's program reads
+otherwise: LLVM's libc++ against GCC's library (CONTRIBUTING's libc++ block) and wasi-libc against
+glibc (web/wasi-reads.json, which the web tests hold to the two builds).
 """
 
 import html
+import json
 import os
+import posixpath
 import re
+import string
 
 from registry import TOP, Failure
+
+WASI_READS = os.path.join(TOP, 'web', 'wasi-reads.json')
 
 
 def libcxx_sentence():
@@ -19,13 +27,28 @@ def libcxx_sentence():
     heads = re.findall(r'(?:^|\n\n)([^\n$ ][^\n]*?)[,:] ', block.group(1))
     if not heads:
         raise Failure('tools/web: CONTRIBUTING.md\'s libc++ block lists no input')
-    return ('These programs are built with LLVM\'s libc++, which reads a few inputs for a Points '
-            f'field otherwise than the GCC build does: {", ".join(heads)}.')
+    return ('This program is built with LLVM\'s libc++, which reads a few inputs for a Points '
+            f'field otherwise than the GCC build that the lesson runs: {", ".join(heads)}.')
+
+
+def wasi_reads():
+    """The inputs on which the page's program, on wasi-libc, writes otherwise than the native
+    libc++ build, on glibc, with what each build writes in the lines that differ."""
+    with open(WASI_READS) as file:
+        return json.load(file)
+
+
+def wasi_sentence():
+    """Where wasi-libc reads or prints otherwise than glibc, from the list that the tests hold."""
+    reads = wasi_reads()
+    return ('On this page the program runs on wasi-libc, not on glibc as a native build does, and a '
+            'few inputs end otherwise: '
+            + '; '.join(read['says'].rstrip('.') for read in reads['reads']) + '.')
 
 
 def differences(wasm, native):
-    """A sentence, with its link, for each way in which the model WASM of wasm32's object differs
-    from NATIVE, x86-64's, which the lesson shows."""
+    """A sentence, with the anchor of the heading that it links to, for each way in which the
+    model WASM of wasm32's object differs from NATIVE, x86-64's, which the lesson shows."""
     said = []
     pointers = [span for span in wasm.spans if span.kind.endswith('pointer')]
     native_pointers = [span for span in native.spans if span.kind.endswith('pointer')]
@@ -35,8 +58,7 @@ def differences(wasm, native):
                     f'{native_pointers[0].size} as on x86-64, so this {wasm.layout.name} takes '
                     f'{wasm.size} bytes, not the lesson\'s {native.size}, and its rows lie at '
                     'other offsets, as the wasm32 column of',
-            'link': 'README.md#the-programs', 'link_text': 'the README\'s table of sizes',
-            'after': 'shows.'})
+            'page': 'abis.md', 'link_text': 'the table of sizes under each ABI', 'after': 'shows.'})
     for part in wasm.parts[1:]:
         other = native.part(part.name).own
         if other.dsize < other.size and part.own.dsize == part.own.size:
@@ -46,68 +68,85 @@ def differences(wasm, native):
                         f'POD by the C++11 definition, and {part.name} is one: its last {gap} bytes '
                         'show here as padding, not tail padding. Nothing of this program is put there '
                         'under either rule, so the bytes are the lesson\'s, as',
-                'link': 'marklevel/README.md#when-tail-padding-is-reused',
-                'link_text': 'marklevel\'s lesson on tail padding', 'after': 'explains.'})
+                'anchor': 'when-tail-padding-is-reused',
+                'link_text': 'the lesson on tail padding', 'after': 'explains.'})
     return said
 
 
-def page(name, title):
-    title = html.escape(title)
-    return f'''<!doctype html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>{title}</title>
-<link rel="stylesheet" href="xterm.css">
-<link rel="stylesheet" href="style.css">
-</head>
-<body>
-<header>
-<p><a href="index.html">The programs</a></p>
-<h1>{title}</h1>
-</header>
-<main id="page" data-program="{name}">
-<noscript><p>This page runs the program with JavaScript; without it, read
-<a href="../../{name}/README.md">the lesson</a>.</p></noscript>
-</main>
-<script src="xterm.js"></script>
-<script src="wasi.js"></script>
-<script src="{name}.js"></script>
-<script src="decode.js"></script>
-<script src="page.js"></script>
-</body>
-</html>
-'''
+# The inputs that the lessons discuss, each put in place of the first example answer of its kind.
+TRIES = (
+    ('word', 'Ann Lee', 'Ann Lee', 'a name of two words: the second goes to the next read'),
+    ('count', '101.7', '101.7', 'a point where a whole number is read'),
+    ('points', '1e39', '1e39', 'beyond the largest float'),
+    ('word', None, 'a long name', 'a word longer than its field'),
+)
 
 
-def index(entries, libcxx):
-    """The index: for each program, its title, whether it reads, its class and its sizes."""
+def tries(program, model):
+    """The runs that the page offers with one click: the example's answers, one changed."""
+    answers = program.example_answers()
+    made = []
+    for kind, text, label, says in TRIES:
+        at = next((i for i, answer in enumerate(program.answers) if answer.kind == kind), None)
+        if at is None:
+            continue
+        if text is None:
+            member = program.answers[at].member
+            size = next(span.size for span in model.spans if span.name == member)
+            text = (string.ascii_lowercase * 4)[:size + 6]
+            says = f'{len(text)} letters for the {size} bytes of {member}'
+        lines = answers[:at] + [text] + answers[at + 1:]
+        made.append({'label': label, 'says': says, 'field': program.answers[at].field,
+                     'lines': lines})
+    return made
+
+
+def href(from_site, to_site):
+    """The link from the site's page FROM_SITE to TO_SITE, both paths in the site."""
+    return posixpath.relpath(to_site, posixpath.dirname(from_site) or '.')
+
+
+def frame(site, title, body, lessons, scripts=(), module=None):
+    """A page of the site at SITE: the course's links, then BODY; SCRIPTS, the site's files to run,
+    after it, and a lesson's MODULE, the script that carries its program, loaded beside them and
+    run whenever it comes. LESSONS is [(site path, name, title)] in the reading order."""
+    wide = module is not None
+    up = href(site, 'index.html')
+    current = ' aria-current="page"'
     items = '\n'.join(
-        f'<li><a href="{e["name"]}.html">{html.escape(e["title"])}</a>: '
-        f'{"type its answers" if e["reads"] else "it reads nothing"}; its {html.escape(e["class"])} '
-        f'takes {e["size"]} bytes on wasm32 ({e["native_size"]} on x86-64)</li>' for e in entries)
+        f'<li><a href="{href(site, path)}"{current if path == site else ""}>'
+        f'{html.escape(name)}</a></li>' for path, name, _ in lessons)
+    # In the head, so that they come while the lesson is read in: the scripts in order once it
+    # is, and the module, which carries the program, whenever it has come.
+    runs = f'<script id="module" src="{href(site, module)}" async></script>\n' if module else ''
+    runs += ''.join(f'<script src="{href(site, script)}" defer></script>\n' for script in scripts)
+    css = ''.join(f'<link rel="stylesheet" href="{href(site, sheet)}">\n'
+                  for sheet in (('xterm.css',) if scripts else ()) + ('style.css',))
     return f'''<!doctype html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Derivation in small programs</title>
-<link rel="stylesheet" href="style.css">
-</head>
+<title>{html.escape(title)}</title>
+<link rel="icon" href="{href(site, 'favicon.svg')}" type="image/svg+xml">
+{css}{runs}</head>
 <body>
-<header><h1>Derivation in small programs</h1></header>
-<main>
-<p>Each page runs one program in a terminal, built for WebAssembly (wasm32), and shows its one
-object beside it, byte by byte, as the program's memory holds it at each read.</p>
-<ol>
+<header class="site">
+<nav aria-label="The course"><a class="home" href="{up}">Derivation in small programs</a>
+<ol class="lessons">
 {items}
-</ol>
-<p>{html.escape(libcxx)} <a href="../../CONTRIBUTING.md#platforms">CONTRIBUTING.md</a> shows
-what each gives.</p>
-<p>The links to a lesson open its Markdown file in the folder this site was built from
-(<code>../../NAME/README.md</code>); a copy of the site published alone has no lessons beside it.</p>
-</main>
+</ol></nav>
+</header>
+<div class="{"course" if wide else "page"}">
+<main id="lesson" class="lesson">
+{body}</main>
+{'<aside id="panel" class="panel" aria-label="The program and its object"></aside>' if wide else ''}
+</div>
 </body>
 </html>
 '''
+
+
+def source_body(path, text):
+    """The body of the page that shows the project's file PATH, whose HTML is TEXT."""
+    return f'<h1><code>{html.escape(path)}</code></h1>\n{text}\n'

@@ -1,9 +1,13 @@
 """What a program's wasm32 build tells the web page, found here and never on the page: the module's
-sections (its imports, its functions' bodies, its names and its globals' first values), where main
-keeps the object (main's frame base and the variable's DW_OP_fbreg in the DWARF, with the stack
-pointer's first value and main's frame size from the prologue), main's function index (to know
-when main is on the call stack), and the data symbols of the program's own object file (the
-linker's map), which name what a table pointer points into.
+sections (its imports, its functions' bodies, its names, its globals' first values and its data),
+where main keeps the object (main's frame base and the variable's DW_OP_fbreg in the DWARF, with
+the stack pointer's first value and main's frame size from the prologue), and the data symbols of
+the program's own object file (the linker's map), which name what a table pointer points into.
+
+main is on the call stack while the stack pointer is at or below main's frame base: main lowers it
+there in its prologue, every call it makes lowers it further, and _start, which calls main and
+keeps no frame, holds it above before main and after. The build exports the stack pointer, so the
+page reads it at each call of the host; no frame of the page's own is needed.
 """
 
 import re
@@ -45,9 +49,11 @@ def name_of(data, at):
 
 def module_facts(path):
     """The function imports' count, each defined function's body offset in the code section,
-    the function and global names, and the first value of each i32 global."""
+    the function and global names, the first value of each i32 global, and each active data
+    segment as (address, bytes)."""
     data = open(path, 'rb').read()
-    at, facts = 8, {'imports': 0, 'bodies': [], 'functions': {}, 'globals': {}, 'values': []}
+    at, facts = 8, {'imports': 0, 'bodies': [], 'functions': {}, 'globals': {}, 'values': [],
+                    'data': []}
     while at < len(data):
         section, at = data[at], at + 1
         size, at = leb(data, at)
@@ -77,6 +83,22 @@ def module_facts(path):
             for _ in range(count):
                 length, p = leb(data, p)
                 facts['bodies'].append(p - body)
+                p += length
+        elif section == 11:
+            count, p = leb(data, body)
+            for _ in range(count):
+                flags, p = leb(data, p)
+                if flags == 2:
+                    _, p = leb(data, p)  # the memory's index
+                if flags in (0, 2):
+                    if data[p] != 0x41:
+                        raise Failure(f'tools/web: a data segment of {path} starts other than at an '
+                                      'i32 constant')
+                    address, p = leb(data, p + 1, signed=True)
+                    p += 1  # end
+                length, p = leb(data, p)
+                if flags in (0, 2):
+                    facts['data'].append((address, data[p:p + length]))
                 p += length
         elif section == 0:
             name, p = name_of(data, body)
@@ -111,7 +133,7 @@ def disassembly(path, function):
 
 
 def main_frame(path, object_name):
-    """Where main keeps OBJECT_NAME, and main's function index, in the module at PATH, built
+    """Where main keeps OBJECT_NAME, and main's frame base, in the module at PATH, built
     unoptimised with debug information."""
     facts = module_facts(path)
     dump = run([DWARFDUMP, '--debug-info', '--name=main', '--show-children', path])
@@ -132,22 +154,32 @@ def main_frame(path, object_name):
     index = facts['imports'] + facts['bodies'].index(low_pc)
     function = facts['functions'][index]
 
-    # main's prologue: the frame base local is the stack pointer less the frame's size.
+    # main's prologue: the frame base local is the stack pointer less the frame's size, and the
+    # stack pointer is lowered to it, so that what main calls lies below.
     if facts['globals'].get(0) != '__stack_pointer':
         raise Failure(f'tools/web: global 0 of {path} is not the stack pointer')
     code = disassembly(path, function)
     shape = [('global.get', '0'), ('local.set', None), ('i32.const', None), ('local.set', None),
-             ('local.get', None), ('local.get', None), ('i32.sub', ''), ('local.set', str(local))]
+             ('local.get', None), ('local.get', None), ('i32.sub', ''), ('local.set', str(local)),
+             ('local.get', str(local)), ('global.set', '0')]
     if len(code) < len(shape) or any(m != want[0] or (want[1] is not None and o != want[1])
                                      for (m, o), want in zip(code, shape)):
-        raise Failure(f'tools/web: {function} in {path} does not begin by setting local {local} '
-                      f'to the stack pointer less its frame: {code[:len(shape)]}')
-    frame = int(code[2][1])
+        raise Failure(f'tools/web: {function} in {path} does not begin by lowering the stack '
+                      f'pointer to its frame base, local {local}: {code[:len(shape)]}')
+    base = facts['values'][0] - int(code[2][1])
     # _start calls main with the stack pointer as the module sets it: it keeps no frame itself.
     start = disassembly(path, '_start')
     if ('call', str(index)) not in start or any(m in ('global.get', 'global.set') for m, _ in start):
         raise Failure(f'tools/web: _start in {path} no longer calls {function} directly, frameless')
-    return facts['values'][0] - frame + int(variable.group(1)), index
+    return base + int(variable.group(1)), base
+
+
+def memory_at(path, address, size):
+    """SIZE bytes of the module's memory at ADDRESS as the module starts, from its data segments."""
+    for start, content in module_facts(path)['data']:
+        if start <= address and address + size <= start + len(content):
+            return content[address - start:address - start + size]
+    raise Failure(f'tools/web: no data segment of {path} holds {size} bytes at {address:#x}')
 
 
 def symbols(map_path, object_file):

@@ -46,11 +46,14 @@ test('a field of a type that the page cannot read fails the build, naming it', (
   assert.match(done.stderr, /in is of type struct inner, which the page cannot read/);
 });
 
-// No source sets a bool to another byte than 0 or 1, or a float to a NaN or an infinity as a
-// constant that reads clearly.
-test('bools and floats that are no number, from known bytes', () => {
+// No source sets a bool to another byte than 0 or 1, or a float to a NaN, an infinity or a
+// negative zero as a constant that reads clearly.
+test('bools, negative zeros and floats that are no number, from known bytes', () => {
   const cases = [
     [{ kind: 'bool', size: 1, shape: [3] }, '000102', '{false, true, 2}'],
+    [{ kind: 'float', size: 4, shape: [2] }, '00000080' + '00000000', '{-0, 0}'],
+    [{ kind: 'float', size: 8, shape: [] }, '0000000000000080', '-0'],
+    [{ kind: 'float', size: 16, shape: [] }, '0'.repeat(30) + '80', '-0'],
     [{ kind: 'float', size: 4, shape: [3] }, '0000c07f' + '0000807f' + '000080ff', '{nan, inf, -inf}'],
     [{ kind: 'float', size: 8, shape: [2] }, '000000000000f87f' + '000000000000f0ff', '{nan, -inf}'],
     [{ kind: 'float', size: 16, shape: [2] }, '0'.repeat(28) + 'ff7f' + '0'.repeat(26) + '80ff7f', '{inf, nan}'],

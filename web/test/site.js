@@ -13,15 +13,17 @@ const registry = JSON.parse(fs.readFileSync(path.join(top, 'registry.json'), 'ut
 const programs = registry.programs.map((p) => p.name);
 const rowOf = Object.fromEntries(registry.programs.map((p) => [p.name, p]));
 
-// The PROGRAM that NAME's page carries, with its module compiled.
+// The PROGRAM that NAME's page carries, with the module that its module.js carries in base64.
 function carried(name) {
-  const file = path.join(site, `${name}.js`);
-  if (!fs.existsSync(file)) throw new Error(`no ${file}: run tools/web first`);
+  const [data, module] = ['program.js', 'module.js'].map((script) => {
+    const file = path.join(site, name, script);
+    if (!fs.existsSync(file)) throw new Error(`no ${file}: run tools/web first`);
+    return fs.readFileSync(file, 'utf8');
+  });
   const sandbox = {};
-  vm.runInNewContext(fs.readFileSync(file, 'utf8').replace(/^var PROGRAM =/m, 'PROGRAM ='), sandbox);
-  const data = sandbox.PROGRAM;
-  data.module = new WebAssembly.Module(Buffer.from(data.wasm, 'base64'));
-  return data;
+  vm.runInNewContext(data, sandbox);
+  sandbox.PROGRAM.module = new WebAssembly.Module(Buffer.from(/"([A-Za-z0-9+/=]+)"/.exec(module)[1], 'base64'));
+  return sandbox.PROGRAM;
 }
 
 let lessons = null;
@@ -51,14 +53,17 @@ function example(name) {
 // The row that each answer fills, in the order the program reads them: sub for sub[0].
 const answerRows = (name) => rowOf[name].answers.map((a) => a.field.split('[')[0]);
 
-// Whether the program reads into a Points field, where libc++ reads a few inputs otherwise.
+// Whether the program reads into a Points field, where the libraries read a few inputs otherwise.
 const readsPoints = (name) => rowOf[name].answers.some((a) => a.kind === 'points');
 
 // The warning flags that every build asks for.
 const warnings = execFileSync(path.join(top, 'tools', 'registry'), ['warnings'], { encoding: 'utf8' })
   .trim().split('\n');
 
+// The inputs on which the wasm build, on wasi-libc, writes otherwise than the native libc++ build.
+const wasiReads = JSON.parse(fs.readFileSync(path.join(top, 'web', 'wasi-reads.json'), 'utf8'));
+
 module.exports = {
   top, site, programs, carried, session, lessonBytes, exampleInput, example, answerRows, readsPoints,
-  warnings,
+  warnings, wasiReads,
 };
