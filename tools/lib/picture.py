@@ -91,7 +91,7 @@ class Placed:
         for part in model.parts[1:]:
             first = min(part.end, (part.offset // drawing.perline + 1) * drawing.perline)
             if wide(f'{part.name} ({part.kind})', 11, True) > (first - part.offset) * drawing.px - 8:
-                self.notes.append(f'{part.name} at {part.offset} is a {part.kind}; its frame has no room to say so.')
+                self.notes.append(f'{part.name} at {part.offset}: a {part.kind}.')
         # A line: a band for each level of parts, the fields, the frames closing below, the ruler.
         self.tall = (self.depth + 1) * BAND + BOXH + BELOW + 30
         self.top = height + 24
