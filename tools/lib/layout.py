@@ -255,7 +255,11 @@ class Model:
         return self.layout.size
 
     def part(self, name):
-        return next(part for part in self.parts if part.name == name)
+        found = next((part for part in self.parts if part.name == name), None)
+        if found is None:
+            raise Failure(f'tools/layout-of: no part {name} in {self.layout.name} of {self.source} '
+                          f'for {self.abi}')
+        return found
 
     def json(self):
         own = self.layout
@@ -372,7 +376,7 @@ def value(source, name, abi, path):
     what, _, attribute = path.rpartition('.')
     if not what and path in ('size', 'dsize', 'align', 'nvsize', 'nvalign'):
         return getattr(obj.layout, path)
-    if what.startswith('part:'):
+    if what.startswith('part:') and attribute in ('offset', 'end'):
         return getattr(obj.part(what[5:]), attribute)
     field = next((span for span in obj.spans if span.kind == 'field' and span.name == what), None)
     if field is None or attribute not in ('offset', 'size', 'end'):
