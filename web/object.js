@@ -13,12 +13,12 @@
     return made;
   }
   const hex = (b) => b.toString(16).padStart(2, '0');
+  const rowBytes = (bytes, row) => bytes.subarray(row.offset, row.offset + row.size);
+  const differs = (a, b, row) => rowBytes(a, row).some((x, i) => x !== rowBytes(b, row)[i]);
   const KINDS = { object: 'the whole object', 'primary base': 'its primary base part',
     base: 'a base part', 'virtual base': 'its virtual base part' };
 
   function create(data) {
-    const rowBytes = (bytes, row) => bytes.subarray(row.offset, row.offset + row.size);
-    const differs = (a, b, row) => rowBytes(a, row).some((x, i) => x !== rowBytes(b, row)[i]);
     const valueOf = (bytes, row) => RowValue.valueText(row.decode, rowBytes(bytes, row), data.symbols);
 
     const range = element('input', { type: 'range', min: '0', max: '0', value: '0', step: '1',
@@ -210,13 +210,14 @@
       },
       // The end of the run before, which the end of this one is compared with.
       compareWith(bytes) { before = bytes; },
-      // The row labels that differ between two states' bytes.
-      changes(after, earlier) {
-        return data.rows.filter((row) => row.decode && differs(after, earlier, row)).map((row) => row.label);
-      },
       get at() { return at; },
     };
   }
 
-  window.ObjectView = { create };
+  // The labels of PROGRAM's rows that differ between two states' bytes.
+  function changes(data, after, earlier) {
+    return data.rows.filter((row) => row.decode && differs(after, earlier, row)).map((row) => row.label);
+  }
+
+  window.ObjectView = { create, changes };
 })();
