@@ -327,14 +327,21 @@
     if (view) {
       view.show(states, r.state === 'ended');
     } else if (!coming) {
-      // The first prompt paints alone; the object, and what stands below it, follow.
+      // The first prompt paints alone; the object, and what stands below it, follow once the page
+      // is idle after it: once what the program wrote is parsed, the terminal's next render shows it.
       coming = true;
-      requestAnimationFrame(() => setTimeout(() => {
-        more();
-        view.compareWith(run.before);
-        place();
-        view.show(statesOf(run), run.state === 'ended');
-      }));
+      const idle = window.requestIdleCallback ? (then) => requestIdleCallback(then, { timeout: 100 }) : setTimeout;
+      terminal.write('', () => {
+        const rendered = terminal.onRender(() => {
+          rendered.dispose();
+          idle(() => {
+            more();
+            view.compareWith(run.before);
+            place();
+            view.show(statesOf(run), run.state === 'ended');
+          });
+        });
+      });
     }
     const last = states[states.length - 1];
     const said = last && reads && r.taken > 0 ? `${last.label[0].toUpperCase()}${last.label.slice(1)}. ` : '';
