@@ -2,15 +2,17 @@
 // its object stands where the lesson shows its bytes; on a wide screen both stand in a panel that
 // stays beside the lesson as it scrolls. PROGRAM (from tools/web) holds the object's rows and
 // parts, its address, main's frame base, the inputs to try and what the page says of how its
-// build differs from the lesson's; PROGRAM_WASM, which the page's head sets going before the
-// lesson is read in, is the promise of the program's bytes, and PROGRAM_BYTES holds them once they
-// have come. The terminal comes first, and the program starts in it as soon as both are there;
-// the object and the rest follow once the first prompt is painted.
+// build differs from the lesson's; PROGRAM_MODULE, which the page's head sets going before the
+// lesson is read in, is the promise of the program, compiled. The terminal comes first, and the
+// program starts in it as soon as both are there; the object and the rest follow once the first
+// prompt is painted.
 (function () {
   'use strict';
   const data = window.PROGRAM;
   const forced = new URLSearchParams(location.search).get('read') === 'replay';
   const mode = forced || !ProgramHost.canBlock ? 'replay' : 'blocking';
+
+  const compiling = window.PROGRAM_MODULE;
 
   function element(tag, attributes, ...children) {
     const made = document.createElement(tag);
@@ -395,16 +397,7 @@
 
   again.addEventListener('click', () => { start(''); terminal.focus(); });
 
-  // Compiled here, as soon as the bytes are here: it takes a millisecond or two, where a compile on
-  // another thread ends in a task that waits behind the page's own.
-  const compile = (bytes) => {
-    try {
-      return new WebAssembly.Module(bytes);
-    } catch (error) {
-      return WebAssembly.compile(bytes); // a browser that compiles only so much on this thread
-    }
-  };
-  (window.PROGRAM_BYTES ? Promise.resolve(compile(window.PROGRAM_BYTES)) : window.PROGRAM_WASM.then(compile))
+  compiling
     .then((compiled) => { module = compiled; start(); })
     .catch((error) => {
       status.textContent = `The program could not start: ${error.message}.`;

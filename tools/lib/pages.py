@@ -106,17 +106,17 @@ def href(from_site, to_site):
     return posixpath.relpath(to_site, posixpath.dirname(from_site) or '.')
 
 
-# A lesson's program comes while the lesson is read in: PROGRAM_WASM is the promise of its bytes,
-# and PROGRAM_BYTES holds them once they have come. Over http they come from their own file; from
-# file://, where a page may not fetch, and from a host that answers with a page of its own (HTML,
-# or an error), in base64 from a script of their own, which the page is made, and takes keys,
-# without. The script's data-src and data-wasm name the two.
+# A lesson's program starts to compile while the lesson is read in, on another thread, and
+# PROGRAM_MODULE is the promise of it. Over http it streams from its own file; from file://, where a
+# page may not fetch, and from a host that answers with a page of its own (HTML, or an error), it
+# comes in base64 from a script of its own, which the page is made, and takes keys, without. The
+# script's data-src and data-wasm name the two.
 LOADER = """
-var PROGRAM_WASM = ((paths) => {
+var PROGRAM_MODULE = ((paths) => {
   const carried = () => new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = paths.src;
-    script.onload = () => resolve(window.PROGRAM_BYTES);
+    script.onload = () => resolve(WebAssembly.compile(window.PROGRAM_BYTES));
     script.onerror = () => reject(new Error('its script did not load'));
     document.head.append(script);
   });
@@ -124,7 +124,8 @@ var PROGRAM_WASM = ((paths) => {
   return fetch(paths.wasm).then((response) => {
     const type = response.headers.get('Content-Type') || '';
     if (!response.ok || type.startsWith('text/html')) return carried();
-    return response.arrayBuffer().then((buffer) => (window.PROGRAM_BYTES = new Uint8Array(buffer)));
+    return WebAssembly.compileStreaming(type === 'application/wasm' ? response
+      : new Response(response.body, { headers: { 'Content-Type': 'application/wasm' } }));
   }, carried);
 })(document.currentScript.dataset);
 """
@@ -132,7 +133,7 @@ var PROGRAM_WASM = ((paths) => {
 
 def frame(site, title, body, lessons, scripts=(), module=None, wasm=None):
     """A page of the site at SITE: the course's links, then BODY; SCRIPTS, the site's files to run,
-    after it, and a lesson's program, coming from the head on: WASM, its module, and MODULE, the
+    after it, and a lesson's program, compiling from the head on: WASM, its module, and MODULE, the
     script that carries it in base64. LESSONS is [(site path, name, title)] in the reading order."""
     wide = module is not None
     up = href(site, 'index.html')
