@@ -13,12 +13,12 @@
     return made;
   }
   const hex = (b) => b.toString(16).padStart(2, '0');
+  const rowBytes = (bytes, row) => bytes.subarray(row.offset, row.offset + row.size);
+  const differs = (a, b, row) => rowBytes(a, row).some((x, i) => x !== rowBytes(b, row)[i]);
   const KINDS = { object: 'the whole object', 'primary base': 'its primary base part',
     base: 'a base part', 'virtual base': 'its virtual base part' };
 
   function create(data) {
-    const rowBytes = (bytes, row) => bytes.subarray(row.offset, row.offset + row.size);
-    const differs = (a, b, row) => rowBytes(a, row).some((x, i) => x !== rowBytes(b, row)[i]);
     const valueOf = (bytes, row) => RowValue.valueText(row.decode, rowBytes(bytes, row), data.symbols);
 
     const range = element('input', { type: 'range', min: '0', max: '0', value: '0', step: '1',
@@ -47,8 +47,10 @@
       body);
     const picture = element('div', { class: 'live-picture' });
     picture.innerHTML = data.picture;
-    const texts = [...picture.querySelectorAll('text.value')];
-    const boxes = [...picture.querySelectorAll('rect.box')];
+    // Each box and value of the picture, with the row it shows, read once.
+    const texts = [...picture.querySelectorAll('text.value')].map((text) => ({ text,
+      row: Number(text.dataset.row), width: Number(text.dataset.width), shown: null }));
+    const boxes = [...picture.querySelectorAll('rect.box')].map((box) => ({ box, row: Number(box.dataset.row) }));
 
     const section = element('section', { class: 'object', id: 'object-view', 'aria-labelledby': 'object-heading' },
       element('h2', { id: 'object-heading' },
@@ -77,6 +79,7 @@
     let ended = false;
     let at = 0;
     let before = null; // the end of the run before, to compare with at the end
+    let columns = null; // the columns that the part rows span
 
     function frames(indices) {
       return element('td', { class: 'frames', 'aria-hidden': 'true' }, ...indices.map((p) => element('span', {
@@ -141,11 +144,19 @@
       const previous = at > 0 ? states[at - 1].bytes : null;
       const compared = before && ended && at === states.length - 1 ? before : null;
       compareHead.hidden = !compared;
-      for (const th of heads) th.setAttribute('colspan', compared ? '5' : '4');
+      if (columns !== (compared ? '5' : '4')) {
+        columns = compared ? '5' : '4';
+        for (const th of heads) th.setAttribute('colspan', columns);
+      }
+      // Each row's value and whether the step changed it, worked out once for the table and the
+      // picture; a cell is written only where it shows otherwise.
+      const values = [];
+      const changes = [];
       for (const [i, row] of data.rows.entries()) {
         const cells = made[i];
         const bytes = rowBytes(state.bytes, row);
         const changed = Boolean(previous && differs(state.bytes, previous, row));
+        changes.push(changed);
         const other = Boolean(compared && differs(state.bytes, compared, row));
         // A row's bytes and marks are made again only where they show otherwise.
         const shown = Array.from(bytes, (b, k) => (changed && previous[row.offset + k] !== b ? '*' : '') + hex(b)).join(' ');
@@ -154,6 +165,7 @@
           cells.shown = shown;
         }
         const value = valueOf(state.bytes, row);
+        values.push(value);
         if (value !== cells.valued) {
           cells.value.replaceChildren(value);
           if (row.decode && row.decode.kind === 'table') {
@@ -166,16 +178,14 @@
         cells.changed.hidden = !changed;
         cells.other.hidden = !other;
         cells.before.hidden = !compared;
-        cells.before.textContent = other ? valueOf(compared, row) || 'other bytes' : '';
+        const was = other ? valueOf(compared, row) || 'other bytes' : '';
+        if (cells.before.textContent !== was) cells.before.textContent = was;
       }
-      for (const text of texts) {
-        const row = data.rows[Number(text.dataset.row)];
-        text.textContent = fitted(valueOf(state.bytes, row), Number(text.dataset.width));
+      for (const t of texts) {
+        const shown = fitted(values[t.row], t.width);
+        if (shown !== t.shown) t.text.textContent = t.shown = shown;
       }
-      for (const box of boxes) {
-        const row = data.rows[Number(box.dataset.row)];
-        box.classList.toggle('changed', Boolean(previous && differs(state.bytes, previous, row)));
-      }
+      for (const b of boxes) b.box.classList.toggle('changed', changes[b.row]);
       range.max = String(states.length - 1);
       range.value = String(at);
       range.setAttribute('aria-valuetext', `${at + 1} of ${states.length}: ${state.label}`);
@@ -210,13 +220,14 @@
       },
       // The end of the run before, which the end of this one is compared with.
       compareWith(bytes) { before = bytes; },
-      // The row labels that differ between two states' bytes.
-      changes(after, earlier) {
-        return data.rows.filter((row) => row.decode && differs(after, earlier, row)).map((row) => row.label);
-      },
       get at() { return at; },
     };
   }
 
-  window.ObjectView = { create };
+  // The labels of PROGRAM's rows that differ between two states' bytes.
+  function changes(data, after, earlier) {
+    return data.rows.filter((row) => row.decode && differs(after, earlier, row)).map((row) => row.label);
+  }
+
+  window.ObjectView = { create, changes };
 })();

@@ -2,23 +2,17 @@
 // its object stands where the lesson shows its bytes; on a wide screen both stand in a panel that
 // stays beside the lesson as it scrolls. PROGRAM (from tools/web) holds the object's rows and
 // parts, its address, main's frame base, the inputs to try and what the page says of how its
-// build differs from the lesson's; PROGRAM_MODULE, from a script of its own that may come before
-// or after this one, is the program, compiling.
+// build differs from the lesson's; PROGRAM_MODULE, which the page's head sets going before the
+// lesson is read in, is the promise of the program, compiled. The terminal comes first, and the
+// program starts in it as soon as both are there; the object and the rest follow once the first
+// prompt is painted.
 (function () {
   'use strict';
   const data = window.PROGRAM;
   const forced = new URLSearchParams(location.search).get('read') === 'replay';
   const mode = forced || !ProgramHost.canBlock ? 'replay' : 'blocking';
 
-  const compiling = new Promise((resolve, reject) => {
-    if (window.PROGRAM_MODULE) {
-      resolve(window.PROGRAM_MODULE);
-      return;
-    }
-    const script = document.getElementById('module');
-    script.addEventListener('load', () => resolve(window.PROGRAM_MODULE));
-    script.addEventListener('error', () => reject(new Error('its script did not load')));
-  });
+  const compiling = window.PROGRAM_MODULE;
 
   function element(tag, attributes, ...children) {
     const made = document.createElement(tag);
@@ -38,45 +32,51 @@
   const heard = element('div', { class: 'visually-hidden', role: 'log', 'aria-label': 'What the program writes' });
   const status = element('p', { id: 'status', class: 'status', role: 'status' }, 'The program is loading.');
   const again = element('button', { type: 'button', id: 'again' }, 'Run again');
-  const how = reads
-    ? 'Type each answer, then Enter, as on a console: Backspace erases a character, Ctrl-U the ' +
-      'line and Ctrl-W a word (a browser may keep Ctrl-W, which closes the tab), Ctrl-D hands ' +
-      'over the line as it stands (on an empty line it ends the input), and Ctrl-C stops the ' +
-      'program. An arrow, or any other key that sends an escape sequence, goes into the line ' +
-      'whole, escape and all, as a console takes it, and shows as ^[[D; Tab types a tab. What ' +
-      'you type before a prompt waits for it. The lesson\'s session answers ' +
-      data.example.join(', ') + '.'
-    : 'This program reads nothing: it runs at once, and Run again runs it once more.';
-  const reading = mode === 'blocking'
-    ? 'Each read waits for Enter: this browser suspends the program at a read.'
-    : (forced ? 'The address asks for ?read=replay, so on' : 'This browser cannot suspend the ' +
-      'program at a read, so on') + ' each Enter the page runs the program again from its start ' +
-      'on all the lines typed so far, and stops it at the first read for which none is left.';
-  const tries = data.tries.map((t) => {
-    const made = element('button', { type: 'button', title: t.says }, t.label);
-    made.addEventListener('click', () => { start(t.lines.join('\r') + '\r', t); terminal.focus(); });
-    return element('li', {}, made, ` ${t.says}, into ${t.field}`);
-  });
   const runSection = element('section', { class: 'run', id: 'program', 'aria-labelledby': 'run-heading',
     'data-state': 'starting', 'data-settled': '0' },
   element('h2', { id: 'run-heading' }, `${data.name}, running`),
   terminalBox, heard,
   element('p', { class: 'keys' }, 'Escape, then Tab, leaves the terminal.'),
   element('div', { class: 'controls' }, again, status));
-  const extras = element('div', { class: 'extras' },
-    element('details', { class: 'how' }, element('summary', {}, 'How this terminal reads your keys'),
-      element('p', {}, how), reads ? element('p', {}, reading) : null),
-    tries.length ? element('div', { class: 'tries' },
-      element('h3', {}, 'Try another input'),
-      element('p', {}, 'Each runs the lesson\'s answers with one changed; at the end the table ' +
-        'shows what differs from the run before.'),
-      element('ul', {}, ...tries)) : null,
-    ...data.notes.filter((n) => !n.object).map(note),
-    element('details', { class: 'source' }, element('summary', {}, 'The program\'s source, main.cpp'),
-      element('pre', {}, element('code', {}, data.source))));
+  // The object, and the inputs to try, the notes and the source below the terminal, made once the
+  // first prompt is painted.
+  let view = null;
+  let extras = null;
+  function more() {
+    const how = reads
+      ? 'Type each answer, then Enter, as on a console: Backspace erases a character, Ctrl-U the ' +
+        'line and Ctrl-W a word (a browser may keep Ctrl-W, which closes the tab), Ctrl-D hands ' +
+        'over the line as it stands (on an empty line it ends the input), and Ctrl-C stops the ' +
+        'program. An arrow, or any other key that sends an escape sequence, goes into the line ' +
+        'whole, escape and all, as a console takes it, and shows as ^[[D; Tab types a tab. What ' +
+        'you type before a prompt waits for it. The lesson\'s session answers ' +
+        data.example.join(', ') + '.'
+      : 'This program reads nothing: it runs at once, and Run again runs it once more.';
+    const reading = mode === 'blocking'
+      ? 'Each read waits for Enter: this browser suspends the program at a read.'
+      : (forced ? 'The address asks for ?read=replay, so on' : 'This browser cannot suspend the ' +
+        'program at a read, so on') + ' each Enter the page runs the program again from its start ' +
+        'on all the lines typed so far, and stops it at the first read for which none is left.';
+    const tries = data.tries.map((t) => {
+      const made = element('button', { type: 'button', title: t.says }, t.label);
+      made.addEventListener('click', () => { start(t.lines.join('\r') + '\r', t); terminal.focus(); });
+      return element('li', {}, made, ` ${t.says}, into ${t.field}`);
+    });
+    extras = element('div', { class: 'extras' },
+      element('details', { class: 'how' }, element('summary', {}, 'How this terminal reads your keys'),
+        element('p', {}, how), reads ? element('p', {}, reading) : null),
+      tries.length ? element('div', { class: 'tries' },
+        element('h3', {}, 'Try another input'),
+        element('p', {}, 'Each runs the lesson\'s answers with one changed; at the end the table ' +
+          'shows what differs from the run before.'),
+        element('ul', {}, ...tries)) : null,
+      ...data.notes.filter((n) => !n.object).map(note),
+      element('details', { class: 'source' }, element('summary', {}, 'The program\'s source, main.cpp'),
+        element('pre', {}, element('code', {}, data.source))));
 
-  const view = ObjectView.create(data);
-  view.element.append(...data.notes.filter((n) => n.object).map(note));
+    view = ObjectView.create(data);
+    view.element.append(...data.notes.filter((n) => n.object).map(note));
+  }
 
   const skip = element('a', { class: 'skip', href: '#program' }, 'Skip to the program');
   document.body.prepend(skip);
@@ -89,18 +89,17 @@
   const sessionStatic = document.querySelector('.static-session');
   const bytesStatic = document.querySelector('.static-bytes');
   const wide = window.matchMedia('(min-width: 64rem)');
-  let viewed = false; // the object and the rest come once the first prompt is painted
   function place() {
     const focused = terminalBox.contains(document.activeElement);
     if (wide.matches) {
-      panel.append(runSection, ...(viewed ? [view.element, extras] : []));
+      panel.append(runSection, ...(view ? [view.element, extras] : []));
     } else {
-      (sessionStatic || lesson.firstElementChild).after(runSection, ...(viewed ? [extras] : []));
-      if (viewed) (bytesStatic || extras).after(view.element);
+      (sessionStatic || lesson.firstElementChild).after(runSection, ...(view ? [extras] : []));
+      if (view) (bytesStatic || extras).after(view.element);
     }
     for (const s of [sessionStatic, bytesStatic]) if (s) s.hidden = !wide.matches;
     for (const part of lesson.querySelectorAll('section.part')) {
-      part.classList.toggle('live', part.contains(runSection) || part.contains(view.element));
+      part.classList.toggle('live', part.contains(runSection) || Boolean(view && part.contains(view.element)));
     }
     panel.hidden = !wide.matches;
     if (focused) terminal.focus();
@@ -192,11 +191,14 @@
       heard.replaceChildren();
       unheard = '';
     }
-    run = { chunks: [], taken: 0, snapshots: [], shown: 0, state: 'running', waiter: null, tried };
-    view.compareWith(lastEnd || (tried ? exampleEnd() : null));
+    run = { chunks: [], taken: 0, snapshots: [], shown: 0, state: 'running', waiter: null, tried,
+      before: lastEnd || (tried ? exampleEnd() : null) };
     line.reset(typed === undefined);
     if (typed) line.type(typed);
-    view.show([], false);
+    if (view) {
+      view.compareWith(run.before);
+      view.show([], false);
+    }
     try {
       if (mode === 'replay') replay(run); else block(run);
     } catch (error) {
@@ -278,7 +280,7 @@
   function statesOf(r) {
     const states = [];
     const changed = (bytes) => {
-      const names = states.length ? view.changes(bytes, states[states.length - 1].bytes) : [];
+      const names = states.length ? ObjectView.changes(data, bytes, states[states.length - 1].bytes) : [];
       return names.length ? `${names.join(', ')} changed` : 'nothing changed';
     };
     if (reads) {
@@ -319,17 +321,27 @@
     return states;
   }
 
+  let coming = false;
   function refresh(r, says) {
     const states = statesOf(r);
-    if (viewed) {
+    if (view) {
       view.show(states, r.state === 'ended');
-    } else {
-      // The first prompt paints alone; the object, and what stands below it, follow.
-      requestAnimationFrame(() => setTimeout(() => {
-        viewed = true;
-        place();
-        view.show(statesOf(run), run.state === 'ended');
-      }));
+    } else if (!coming) {
+      // The first prompt paints alone; the object, and what stands below it, follow once the page
+      // is idle after it: once what the program wrote is parsed, the terminal's next render shows it.
+      coming = true;
+      const idle = window.requestIdleCallback ? (then) => requestIdleCallback(then, { timeout: 100 }) : setTimeout;
+      terminal.write('', () => {
+        const rendered = terminal.onRender(() => {
+          rendered.dispose();
+          idle(() => {
+            more();
+            view.compareWith(run.before);
+            place();
+            view.show(statesOf(run), run.state === 'ended');
+          });
+        });
+      });
     }
     const last = states[states.length - 1];
     const said = last && reads && r.taken > 0 ? `${last.label[0].toUpperCase()}${last.label.slice(1)}. ` : '';

@@ -106,20 +106,46 @@ def href(from_site, to_site):
     return posixpath.relpath(to_site, posixpath.dirname(from_site) or '.')
 
 
-def frame(site, title, body, lessons, scripts=(), module=None):
+# A lesson's program starts to compile while the lesson is read in, on another thread, and
+# PROGRAM_MODULE is the promise of it. Over http it streams from its own file; from file://, where a
+# page may not fetch, and from a host that answers with a page of its own (HTML, or an error), it
+# comes in base64 from a script of its own, which the page is made, and takes keys, without. The
+# script's data-src and data-wasm name the two.
+LOADER = """
+var PROGRAM_MODULE = ((paths) => {
+  const carried = () => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = paths.src;
+    script.onload = () => resolve(WebAssembly.compile(window.PROGRAM_BYTES));
+    script.onerror = () => reject(new Error('its script did not load'));
+    document.head.append(script);
+  });
+  if (location.protocol === 'file:') return carried();
+  return fetch(paths.wasm).then((response) => {
+    const type = response.headers.get('Content-Type') || '';
+    if (!response.ok || type.startsWith('text/html')) return carried();
+    return WebAssembly.compileStreaming(type === 'application/wasm' ? response
+      : new Response(response.body, { headers: { 'Content-Type': 'application/wasm' } }));
+  }, carried);
+})(document.currentScript.dataset);
+"""
+
+
+def frame(site, title, body, lessons, scripts=(), module=None, wasm=None):
     """A page of the site at SITE: the course's links, then BODY; SCRIPTS, the site's files to run,
-    after it, and a lesson's MODULE, the script that carries its program, loaded beside them and
-    run whenever it comes. LESSONS is [(site path, name, title)] in the reading order."""
+    after it, and a lesson's program, compiling from the head on: WASM, its module, and MODULE, the
+    script that carries it in base64. LESSONS is [(site path, name, title)] in the reading order."""
     wide = module is not None
     up = href(site, 'index.html')
     current = ' aria-current="page"'
     items = '\n'.join(
         f'<li><a href="{href(site, path)}"{current if path == site else ""}>'
         f'{html.escape(name)}</a></li>' for path, name, _ in lessons)
-    # In the head, so that they come while the lesson is read in: the scripts in order once it
-    # is, and the module, which carries the program, whenever it has come.
-    runs = f'<script id="module" src="{href(site, module)}" async></script>\n' if module else ''
-    runs += ''.join(f'<script src="{href(site, script)}" defer></script>\n' for script in scripts)
+    # In the head, so that they come while the lesson is read in: the program at once, before the
+    # style sheets, which would hold it back, and the scripts in order once the lesson is in.
+    loads = (f'<script id="module" data-src="{href(site, module)}" data-wasm="{href(site, wasm)}">'
+             f'{LOADER}</script>\n') if module else ''
+    runs = ''.join(f'<script src="{href(site, script)}" defer></script>\n' for script in scripts)
     css = ''.join(f'<link rel="stylesheet" href="{href(site, sheet)}">\n'
                   for sheet in (('xterm.css',) if scripts else ()) + ('style.css',))
     return f'''<!doctype html>
@@ -129,7 +155,7 @@ def frame(site, title, body, lessons, scripts=(), module=None):
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>{html.escape(title)}</title>
 <link rel="icon" href="{href(site, 'favicon.svg')}" type="image/svg+xml">
-{css}{runs}</head>
+{loads}{css}{runs}</head>
 <body>
 <header class="site">
 <nav aria-label="The course"><a class="home" href="{up}">Derivation in small programs</a>
