@@ -1,0 +1,144 @@
+// In headless Chromium, against a local static server: each lesson's editor, with the compiler
+// of the site's own, asked for first and fetched once; Clang's messages by line; and from
+// file:// the text area and its one line. No request leaves the origin.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const http = require('node:http');
+const { pathToFileURL } = require('node:url');
+const { top, site } = require('./site.js');
+const { launch } = require('./browser.js');
+
+const shots = path.join(top, 'build', 'web-screenshots');
+const wide = { width: 1280, height: 900 };
+const TYPES = { '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm', '.json': 'application/json', '.tar': 'application/x-tar' };
+
+let browser;
+let server;
+let origin;
+const served = [];
+test.before(async () => {
+  fs.mkdirSync(shots, { recursive: true });
+  browser = await launch();
+  // A static host as any is: no special headers.
+  server = http.createServer((request, response) => {
+    const file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    served.push(request.url);
+    if (!file.startsWith(site) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'text/html' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+});
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) { server.closeAllConnections(); server.close(); }
+});
+
+// One page, kept for the tests that follow one another on it, with every request it makes.
+let shared = null;
+async function editorPage(name, hash = '') {
+  const page = await browser.newPage();
+  const requests = [];
+  const errors = [];
+  page.on('request', (request) => requests.push(request.url()));
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.setViewport(wide);
+  await page.goto(`${origin}/${name}/index.html${hash}`);
+  return { page, requests, errors };
+}
+
+async function compileAndWait(page) {
+  const before = await page.$eval('#editor', (e) => Number(e.dataset.compiles || 0));
+  await page.click('#compile');
+  const ask = await page.waitForSelector('#compiler-ask:not([hidden]), #editor[data-state="compiling"]', { timeout: 10000 });
+  if (await ask.evaluate((e) => e.id === 'compiler-ask')) await page.click('#compiler-yes');
+  await page.waitForFunction((n) => Number(document.querySelector('#editor').dataset.compiles || 0) > n,
+    { timeout: 240000 }, before);
+  return page.$eval('#editor', (e) => e.dataset.state);
+}
+
+test('the editor comes only near the screen, as CodeMirror, and the compiler only when asked', async () => {
+  shared = await editorPage('marklevel');
+  const { page, requests } = shared;
+  await page.waitForFunction(() => document.querySelector('#program').dataset.settled > 0);
+  assert.ok(!requests.some((u) => /codemirror|clang\//.test(u)), 'nothing of the editor loads with the page');
+  await page.$eval('#editor', (e) => e.scrollIntoView());
+  await page.waitForSelector('#editor[data-editor="codemirror"] .cm-gutters .cm-lineNumbers');
+  assert.ok(!requests.some((u) => /clang\/.*\.(wasm|tar)$/.test(u)), 'the compiler waits to be asked');
+  assert.strictEqual(await page.evaluate(() => LessonEditor.source()),
+    fs.readFileSync(path.join(top, 'marklevel', 'main.cpp'), 'utf8'), 'the editor holds main.cpp');
+  assert.ok(await page.$('.cm-content .tok-keyword, .cm-content span[class]'), 'C++ is highlighted');
+
+  await page.click('#compile');
+  await page.waitForSelector('#compiler-ask:not([hidden])');
+  const asked = await page.$eval('#compiler-ask', (e) => e.textContent);
+  assert.match(asked, /\d+\.\d MB from this site \(\d+\.\d MB where the server compresses it\)/);
+  await page.click('#compiler-no');
+  assert.ok(!requests.some((u) => /clang\/.*\.(wasm|tar)$/.test(u)), 'Not now downloads nothing');
+});
+
+test('a compile with the project\'s flags: progress while the compiler comes, then its messages by line', async () => {
+  const { page, requests, errors } = shared;
+  await page.evaluate(() => {
+    window.seen = [];
+    new MutationObserver(() => window.seen.push(document.querySelector('#editor-status').textContent))
+      .observe(document.querySelector('#editor-status'), { childList: true, characterData: true, subtree: true });
+  });
+  // Two warnings of the project's: a narrowing conversion and a shadowed name.
+  await page.evaluate(() => LessonEditor.setSource(LessonEditor.source().replace('    average a1{};',
+    '    average a1{};\n    short narrowed = 100000 + 0;\n    { int a1 = narrowed; (void)a1; }')));
+  assert.strictEqual(await compileAndWait(page), 'compiled');
+  const seen = await page.evaluate(() => window.seen);
+  assert.ok(seen.filter((t) => /^Downloading the compiler: \d+\.\d of \d+\.\d MB\.$/.test(t)).length > 2, seen.join('\n'));
+  const listed = await page.$$eval('#diagnostics button', (bs) => bs.map((b) => b.textContent));
+  const line = (await page.evaluate(() => LessonEditor.source())).split('\n').findIndex((l) => l.includes('short narrowed')) + 1;
+  assert.ok(listed.some((t) => t.startsWith(`Line ${line}, column`) && /warning: .*Wconstant-conversion|warning: implicit conversion/.test(t)), listed.join('\n'));
+  assert.ok(listed.some((t) => t.startsWith(`Line ${line + 1}, column`) && /warning: .*shadows/.test(t)), listed.join('\n'));
+  await page.screenshot({ path: path.join(shots, 'editor-warnings.png') });
+  assert.deepStrictEqual(errors, []);
+  assert.ok(requests.every((u) => u.startsWith(origin)), 'no request leaves the origin');
+  assert.ok(requests.some((u) => u === `${origin}/clang/llvm.core.wasm`), 'the compiler is the site\'s own');
+});
+
+test('an error: Clang\'s message with its line, a click moves the editor there, and nothing runs', async () => {
+  const { page } = shared;
+  await page.evaluate(() => LessonEditor.setSource(LessonEditor.source().replace('    a1.getdata();', '    a1.getdata()')));
+  const line = (await page.evaluate(() => LessonEditor.source())).split('\n').findIndex((l) => l === '    a1.getdata()') + 1;
+  const started = Date.now();
+  assert.strictEqual(await compileAndWait(page), 'failed');
+  const warm = Date.now() - started;
+  const listed = await page.$$eval('#diagnostics button.error', (bs) => bs.map((b) => b.dataset.line));
+  assert.ok(listed.includes(String(line)), `an error on line ${line}: ${listed}`);
+  assert.match(await page.$eval('#editor-status', (e) => e.textContent), /nothing runs/);
+  await page.click(`#diagnostics button.error[data-line="${line}"]`);
+  const cursor = await page.evaluate(() => {
+    const selection = window.getSelection();
+    return selection.anchorNode && selection.anchorNode.parentElement.closest('.cm-line').textContent;
+  });
+  assert.ok(cursor.includes('a1.getdata()'), `the editor's cursor stands on line ${line}: ${cursor}`);
+  await page.screenshot({ path: path.join(shots, 'editor-error.png') });
+  assert.ok(warm < 60000, `a compile with the compiler kept starts at once (${warm} ms)`);
+  await page.close();
+});
+
+test('from file:// the text area stays, and one line says that compiling needs the site served', async () => {
+  const page = await browser.newPage();
+  const requests = [];
+  page.on('request', (request) => requests.push(request.url()));
+  await page.goto(pathToFileURL(path.join(site, 'marklevel', 'index.html')).href);
+  await page.$eval('#editor', (e) => e.scrollIntoView());
+  assert.strictEqual(await page.$eval('#editor', (e) => e.dataset.state), 'unserved');
+  assert.ok(await page.$eval('#compile', (b) => b.disabled));
+  assert.match(await page.$eval('#editor-where', (e) => e.textContent), /needs the site served over http: .*python3 -m http\.server/);
+  assert.ok((await page.$eval('#editor-text', (t) => t.value)).includes('average a1{};'));
+  assert.ok(!requests.some((u) => /codemirror|clang\//.test(u)));
+  await page.close();
+});
