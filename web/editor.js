@@ -51,6 +51,40 @@
 
   // --- The editor ----------------------------------------------------------------------------
 
+  // --- The address: #code= and the source's UTF-8 in base64url (RFC 4648, section 5) ---------
+
+  function encode(text) {
+    let binary = '';
+    for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  function decode(text) {
+    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return new TextDecoder('utf-8', { fatal: true }).decode(Uint8Array.from(binary, (c) => c.charCodeAt(0)));
+  }
+  // The source in the address while it differs from the lesson's; the lesson's own leaves none.
+  let writing = null;
+  function remember() {
+    clearTimeout(writing);
+    writing = setTimeout(() => {
+      const text = source();
+      const address = location.pathname + location.search + (text === data.source ? '' : `#code=${encode(text)}`);
+      history.replaceState(history.state, '', address);
+    }, 300);
+  }
+  plain.addEventListener('input', remember);
+  const shared = /^#code=([A-Za-z0-9_-]*)$/.exec(location.hash);
+  if (shared) {
+    try {
+      plain.value = decode(shared[1]);
+      section.dataset.shared = 'yes';
+      status.textContent = 'The source in this page\'s address is in the editor; Compile and run builds it.';
+      requestAnimationFrame(() => section.scrollIntoView());
+    } catch {
+      status.textContent = 'The address holds a #code= that is no UTF-8 text in base64url; the editor holds main.cpp.';
+    }
+  }
+
   let view = null; // CodeMirror's, once it has come
   let coming = null;
   const source = () => (view ? view.state.doc.toString() : plain.value);
@@ -58,6 +92,7 @@
   function setSource(text) {
     if (view) view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
     else plain.value = text;
+    remember();
   }
 
   // The cursor to LINE (and COLUMN), in view, and the editor focused.
@@ -102,7 +137,8 @@
               syntaxHighlighting(defaultHighlightStyle),
               // Tab indents; Escape, then Tab, leaves the editor, as CodeMirror has it.
               keymap.of([...defaultKeymap, ...historyKeymap, indentWithTab]),
-              EditorView.contentAttributes.of({ 'aria-label': 'main.cpp, to change' })],
+              EditorView.contentAttributes.of({ 'aria-label': 'main.cpp, to change' }),
+              EditorView.updateListener.of((update) => { if (update.docChanged) remember(); })],
           }),
         });
         plain.hidden = true;
@@ -203,6 +239,22 @@
       warnings: found.filter((f) => f[3] === 'warning').length };
   }
 
+  // What a build shows, and how it runs: scripts of their own, loaded at the first build that
+  // links, so that a page that compiles nothing never loads them.
+  const AFTER = ['layout.js', 'learner.js'];
+  let extras = null;
+  function loadExtras() {
+    if (!extras) {
+      extras = AFTER.reduce((before, name) => before.then(() => new Promise((resolve, reject) => {
+        const script = element('script', { src: new URL(name, here).href });
+        script.addEventListener('load', resolve);
+        script.addEventListener('error', () => reject(new Error(`${name} did not load`)));
+        document.head.append(script);
+      })), Promise.resolve());
+    }
+    return extras;
+  }
+
   const hooks = [];
   async function compile() {
     if (!(await mayFetch())) {
@@ -227,8 +279,9 @@
       }
       status.textContent = `Compiled in ${seconds} s` + (counted.warnings
         ? `, with ${counted.warnings} warning${counted.warnings === 1 ? '' : 's'}.` : ', without a warning.');
-      section.dataset.state = 'compiled';
+      await loadExtras();
       for (const hook of hooks) await hook({ source: text, built, worker, answer, status, section });
+      section.dataset.state = 'compiled';
     } catch (error) {
       section.dataset.state = 'failed';
       status.textContent = `The compiler stopped with an error: ${error.message}.`;
@@ -241,7 +294,7 @@
   compileButton.addEventListener('click', compile);
 
   window.LessonEditor = {
-    section, source, setSource, goTo, codeMirror,
+    section, source, setSource, goTo, codeMirror, encode, decode,
     // HOOK(compiled) is called after each compile that builds, in order, awaited.
     afterCompile(hook) { hooks.push(hook); },
   };
