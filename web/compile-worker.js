@@ -4,7 +4,8 @@
 // the compiler comes, then {kind: 'compiled', ok, messages, dump, wasm}: what Clang said, its
 // record-layout dump, and the program linked for wasm32 (null if it did not build). Sent
 // {kind: 'layouts', source, after, abis}, it answers {kind: 'laid out', dumps}: the dump of the
-// source with AFTER compiled after it, under each ABI's flags.
+// source with AFTER compiled after it, under each ABI's flags. Sent {kind: 'frame', wasm, address},
+// it answers {kind: 'framed', text}: llvm-symbolizer's FRAME of that code address.
 //
 // The compiler's files are kept in the browser's Cache Storage where the page may use it (over
 // https, or http from localhost); elsewhere the HTTP cache keeps what the server lets it keep.
@@ -93,10 +94,21 @@ async function layouts({ source, after, abis }) {
   postMessage({ kind: 'laid out', dumps });
 }
 
+// llvm-symbolizer's FRAME answer for the code address ADDRESS of WASM: each local of the
+// function there, with its frame offset and size, from the build's DWARF.
+async function frame({ wasm, address }) {
+  const { runLLVM } = await compiler();
+  const out = collector();
+  await runLLVM(['llvm-symbolizer', '--obj=main.wasm', `FRAME 0x${address.toString(16)}`], { 'main.wasm': wasm },
+    { stdout: out.stream, stderr: out.stream });
+  postMessage({ kind: 'framed', text: out.text });
+}
+
 onmessage = async ({ data }) => {
   try {
     if (data.kind === 'compile') await compile(data);
     else if (data.kind === 'layouts') await layouts(data);
+    else if (data.kind === 'frame') await frame(data);
     else if (data.kind === 'describe') postMessage({ kind: 'described', ...(await description()) });
   } catch (error) {
     postMessage({ kind: 'failed', message: String(error && error.message ? error.message : error) });

@@ -241,7 +241,7 @@
 
   // What a build shows, and how it runs: scripts of their own, loaded at the first build that
   // links, so that a page that compiles nothing never loads them.
-  const AFTER = ['layout.js', 'learner.js'];
+  const AFTER = ['layout.js', 'frame.js', 'learner.js'];
   let extras = null;
   function loadExtras() {
     if (!extras) {

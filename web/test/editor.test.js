@@ -9,7 +9,7 @@ const path = require('node:path');
 const http = require('node:http');
 const { pathToFileURL } = require('node:url');
 const { execFileSync } = require('node:child_process');
-const { top, site } = require('./site.js');
+const { top, site, example } = require('./site.js');
 const { launch } = require('./browser.js');
 
 const shots = path.join(top, 'build', 'web-screenshots');
@@ -178,10 +178,60 @@ test('#code= puts the source in the editor and nothing runs; Compile shows its l
     }
     await page.$eval('#learner', (e) => e.scrollIntoView());
     await page.screenshot({ path: path.join(shots, 'editor-layout.png') });
+
+    // The address from the build's debug information holds: a read stores there what was typed.
+    assert.strictEqual(await page.$eval('#learner-address', (e) => e.dataset.checked), 'yes',
+      await page.$eval('#learner-address', (e) => e.textContent));
+    await page.waitForSelector('#learner-program[data-state="waiting"]');
+    await page.focus('#learner-program .xterm-helper-textarea');
+    for (const answer of example('marklevel')) {
+      const settled = await page.$eval('#learner-program', (e) => Number(e.dataset.settled));
+      await page.keyboard.type(answer);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((n) => Number(document.querySelector('#learner-program').dataset.settled) > n, {}, settled);
+    }
+    assert.strictEqual(await page.$eval('#learner-program', (e) => e.dataset.state), 'ended');
+    const live = await page.$$eval('#learner-object tr.row', (trs) => Object.fromEntries(trs.map((tr) =>
+      [tr.querySelector('.field').firstChild.textContent, { bytes: tr.querySelector('.bytes').textContent.replace(/\s+/g, ' ').trim(),
+        value: tr.querySelector('.value').textContent }])));
+    assert.strictEqual(live.extra.bytes, '00 00', 'the new field\'s bytes, live');
+    assert.strictEqual(live.name.value, `"${example('marklevel')[0]}"`);
+    assert.strictEqual(live.stu_id.value, example('marklevel')[1]);
+    await page.$eval('#learner-object-view', (e) => e.scrollIntoView());
+    await page.screenshot({ path: path.join(shots, 'editor-live.png') });
     assert.deepStrictEqual(errors, []);
     // The address keeps the source, in the form that it reads.
     await page.evaluate(() => LessonEditor.setSource(LessonEditor.source() + '// kept\n'));
     await page.waitForFunction(() => location.hash.length > 10 && LessonEditor.decode(location.hash.slice(6)).endsWith('// kept\n'));
+  } finally {
+    await page.close();
+  }
+});
+
+test('a program that loops without reading is stopped at the limit, and the page still answers', async () => {
+  const { page, errors } = await editorPage('marklevel');
+  try {
+    await page.$eval('#editor', (e) => e.scrollIntoView());
+    await page.waitForSelector('#editor[data-editor="codemirror"]');
+    await page.evaluate(() => LessonEditor.setSource(LessonEditor.source().replace('    average a1{};',
+      '    average a1{};\n    volatile int spin = 1;\n    while (spin) {\n    }')));
+    assert.strictEqual(await compileAndWait(page), 'compiled');
+    await page.waitForSelector('#learner-program[data-state="running"]');
+    const started = Date.now();
+    // While it runs, the page answers: the lesson's own terminal takes keys.
+    await page.focus('#program .xterm-helper-textarea');
+    await page.keyboard.type('Sample');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Read 1 of'), { timeout: 3000 });
+    await page.waitForSelector('#learner-program[data-state="limit"]', { timeout: 20000 });
+    assert.ok(Date.now() - started < 15000);
+    assert.match(await page.$eval('#learner-status', (e) => e.textContent), /took more than 5 s, so the page stopped it/);
+    // Stop ends a run at once.
+    await page.click('#learner-again');
+    await page.waitForSelector('#learner-program[data-state="running"]');
+    await page.click('#learner-stop');
+    await page.waitForSelector('#learner-program[data-state="stopped"]', { timeout: 2000 });
+    assert.deepStrictEqual(errors, []);
   } finally {
     await page.close();
   }
