@@ -301,8 +301,66 @@
     restart();
   }
 
+  // --- The exercise's numbers, beside the lesson's answer ------------------------------------
+
+  const COLUMN = Object.fromEntries(ABIS.map((a) => [a.abi, a.column]));
+  // The answer's block: what stands between the exercise's marker and its end.
+  function answerBlock(marker) {
+    let node = marker.nextSibling;
+    while (node && !(node.nodeType === Node.ELEMENT_NODE && node.tagName === 'PRE')) node = node.nextSibling;
+    let end = node;
+    while (end && !(end.nodeType === Node.COMMENT_NODE && end.data.trim() === 'end exercise')) end = end.nextSibling;
+    return { pre: node, end: end || node };
+  }
+
+  // The numbers of the learner's build in the answer's form: Clang's layout of the answer's class
+  // under its ABI, or for each ABI laid out here the line of the five-ABI answer.
+  function answerNumbers(exercise, models) {
+    const { pre } = answerBlock(exercise.marker);
+    const lines = [];
+    let title;
+    if (exercise.kind === 'layout') {
+      const got = models[exercise.abi];
+      if (!got || got.model.layout.name !== exercise.class) return null;
+      title = `Compiled in the page, for ${COLUMN[exercise.abi]}:`;
+      lines.push(...LayoutModel.lines(got.model.layout));
+    } else if (exercise.kind === 'where') {
+      const field = pre && /^.+?:\s+(\S+) at \d+/m.exec(pre.textContent);
+      if (!field) return null;
+      title = `Compiled in the page, under the ABIs that it lays out:`;
+      for (const { abi, column } of ABIS) {
+        const got = models[abi];
+        const row = got && got.model.spans.find((span) => span.kind === 'field' && span.name === field[1]);
+        if (row) lines.push(`${`${column}:`.padEnd(19)}${field[1]} at ${row.offset}, sizeof=${got.model.size}`);
+      }
+      // In the answer's order of the ABIs.
+      const at = (line) => pre.textContent.indexOf(line.slice(0, line.indexOf(':') + 1));
+      lines.sort((a, b) => at(a) - at(b));
+    } else {
+      return null;
+    }
+    return { title, lines };
+  }
+
+  function showAnswer(exercise, numbers) {
+    const { end } = answerBlock(exercise.marker);
+    const old = document.querySelector(`.compiled-answer[data-exercise="${exercise.name}"]`);
+    if (old) old.remove();
+    const made = element('div', { class: 'compiled-answer', 'data-exercise': exercise.name },
+      element('p', {}, numbers.title), element('pre', {}, element('code', {}, numbers.lines.join('\n'))));
+    (end || exercise.marker).after(made);
+    const details = made.closest('details');
+    if (details) details.open = true;
+  }
+
   editor.afterCompile(async (compiled) => {
     compiled.models = await layOut(compiled);
+    performance.mark('laid-out');
+    const exercise = editor.exercise();
+    if (exercise && compiled.models) {
+      const numbers = answerNumbers(exercise, compiled.models);
+      if (numbers) showAnswer(exercise, numbers);
+    }
     const shownModel = compiled.models && compiled.models.wasm32;
     const place = await locate(compiled, shownModel ? shownModel.model.size : undefined);
     const module = await WebAssembly.compile(compiled.built.wasm);
