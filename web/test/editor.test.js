@@ -208,14 +208,17 @@ test('#code= puts the source in the editor and nothing runs; Compile shows its l
   }
 });
 
-test('a program that loops without reading is stopped at the limit, and the page still answers', async () => {
+test('a program that loops without reading is stopped at the limit, and the page still answers; a renamed object is named', async () => {
   const { page, errors } = await editorPage('marklevel');
   try {
     await page.$eval('#editor', (e) => e.scrollIntoView());
     await page.waitForSelector('#editor[data-editor="codemirror"]');
     await page.evaluate(() => LessonEditor.setSource(LessonEditor.source().replace('    average a1{};',
-      '    average a1{};\n    volatile int spin = 1;\n    while (spin) {\n    }')));
+      '    average a1{};\n    volatile int spin = 1;\n    while (spin) {\n    }').replace(/\ba1\b/g, 'mine')));
     assert.strictEqual(await compileAndWait(page), 'compiled');
+    assert.match(await page.$eval('#learner-address', (e) => e.textContent),
+      /main has no variable named a1, the lesson's object, .*renamed\? main's variables in this build: mine\b/);
+    assert.strictEqual(await page.$('#learner-object-view'), null, 'no live object without its address');
     await page.waitForSelector('#learner-program[data-state="running"]');
     const started = Date.now();
     // While it runs, the page answers: the lesson's own terminal takes keys.
