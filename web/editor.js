@@ -291,6 +291,24 @@
       warnings: found.filter((f) => f[3] === 'warning').length };
   }
 
+  // Beside an answer of Clang's errors, after a build of its change, unchanged: this Clang's
+  // errors, by line and column, where the answer shows the lessons' Clang's of try.cpp.
+  function showErrors(text) {
+    const exercise = window.LessonEditor.exercise();
+    if (!exercise || exercise.kind !== 'errors') return;
+    const errors = text.split('\n').filter((line) => /^main\.cpp:\d+:\d+: (fatal )?error: /.test(line));
+    const old = document.querySelector(`.compiled-answer[data-exercise="${exercise.name}"]`);
+    if (old) old.remove();
+    let end = exercise.marker.nextSibling;
+    while (end && !(end.nodeType === Node.COMMENT_NODE && end.data.trim() === 'end exercise')) end = end.nextSibling;
+    const made = element('div', { class: 'compiled-answer', 'data-exercise': exercise.name },
+      element('p', {}, 'Compiled in the page, by its Clang, whose words may differ from the lessons\' Clang\'s:'),
+      element('pre', {}, element('code', {}, errors.join('\n'))));
+    (end || exercise.marker).after(made);
+    const details = made.closest('details');
+    if (details) details.open = true;
+  }
+
   // What a build shows, and how it runs: scripts of their own, loaded at the first build that
   // links, so that a page that compiles nothing never loads them.
   const AFTER = ['layout.js', 'frame.js', 'learner.js'];
@@ -326,6 +344,7 @@
       const seconds = ((performance.now() - started) / 1000).toFixed(1);
       const counted = showMessages(built.messages);
       if (!built.ok) {
+        showErrors(built.messages);
         section.dataset.state = 'failed';
         status.textContent = `Clang found ${counted.errors} error${counted.errors === 1 ? '' : 's'}, ` +
           `in ${seconds} s; nothing runs. Choose one to go to its line.`;

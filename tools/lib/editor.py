@@ -101,7 +101,8 @@ SED = re.compile(r"changed by sed -e '([^']*)'")
 def exercises(program):
     """Each exercise of PROGRAM's lesson, by name, with its changed source, made by the very sed
     script that its marker names, and what its answer shows: layout (Clang's layout of a class,
-    under an ABI), where (a field's offset and the size under five ABIs), or another kind."""
+    under an ABI), where (a field's offset and the size under five ABIs), errors (Clang's errors),
+    or another kind."""
     with open(os.path.join(TOP, program.lesson)) as file:
         text = file.read()
     found = {}
@@ -117,7 +118,7 @@ def exercises(program):
         shown = re.search(r', class (\w+)', said)
         abi = re.search(r'through tools/layout-of for ([\w-]+)\)', said)
         kind = ('where' if 'under five ABIs' in said else 'layout' if 'fdump-record-layouts' in said
-                else 'other')
+                else 'errors' if 'fno-caret-diagnostics' in said else 'other')
         found[name] = {'source': done.stdout, 'kind': kind, 'class': shown.group(1) if shown else None,
                        'abi': abi.group(1) if abi else 'itanium-x64'}
     return found

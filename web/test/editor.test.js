@@ -266,6 +266,15 @@ test('each exercise\'s button loads its change, and the numbers compiled in the 
         // five-ABI lines, of which the page lays out x86-64 Linux's and wasm32's.
         const layout = / -fdump-record-layouts /.test(exercise.from) && !/cut at its first static_assert/.test(exercise.from);
         const where = /under five ABIs/.test(exercise.from);
+        if (/-fno-caret-diagnostics/.test(exercise.from)) {
+          // Clang's errors: on the lines of the answer's, whatever their words and columns, which
+          // Clang 22 puts at the failing part of a static_assert, Clang 14 at its start.
+          assert.strictEqual(await compileAndWait(page), 'failed', exercise.name);
+          const shown = await page.$eval(`.compiled-answer[data-exercise="${exercise.name}"] pre`, (p) => p.textContent.split('\n'));
+          const at = (lines, file) => lines.map((line) => new RegExp(`^${file}:(\\d+):\\d+: (?:fatal )?error: `).exec(line)).filter(Boolean).map((m) => m[1]);
+          assert.deepStrictEqual(at(shown, 'main\\.cpp'), at(exercise.block, 'try\\.cpp'), `${exercise.name}: the errors' places`);
+          continue;
+        }
         if (!layout && !where) continue;
         assert.strictEqual(await compileAndWait(page), 'compiled', exercise.name);
         const shown = await page.$eval(`.compiled-answer[data-exercise="${exercise.name}"] pre`, (p) => p.textContent.split('\n'));
