@@ -56,8 +56,15 @@ async function editorPage(name, hash = '') {
   return { page, requests, errors };
 }
 
-async function compileAndWait(page) {
+// Compile and run, pressed (unless PRESS is false, as when it has been), the compiler let come if
+// the page asks; the editor's state once the build is shown.
+async function compileAndWait(page, press = true) {
   const before = await page.$eval('#editor', (e) => Number(e.dataset.compiles || 0));
+  if (!press) {
+    await page.waitForFunction((n) => Number(document.querySelector('#editor').dataset.compiles || 0) > n,
+      { timeout: 240000 }, before);
+    return page.$eval('#editor', (e) => e.dataset.state);
+  }
   await page.click('#compile');
   const ask = await page.waitForSelector('#compiler-ask:not([hidden]), #editor[data-state="compiling"]', { timeout: 10000 });
   if (await ask.evaluate((e) => e.id === 'compiler-ask')) await page.click('#compiler-yes');
@@ -107,6 +114,8 @@ test('a compile with the project\'s flags: progress while the compiler comes, th
   assert.deepStrictEqual(errors, []);
   assert.ok(requests.every((u) => u.startsWith(origin)), 'no request leaves the origin');
   assert.ok(requests.some((u) => u === `${origin}/clang/llvm.core.wasm`), 'the compiler is the site\'s own');
+  assert.ok((await page.evaluate(() => caches.keys())).some((k) => k.startsWith('in-page-clang-')),
+    'the browser keeps the compiler in Cache Storage');
 });
 
 test('an error: Clang\'s message with its line, a click moves the editor there, and nothing runs', async () => {
@@ -165,7 +174,18 @@ test('#code= puts the source in the editor and nothing runs; Compile shows its l
     await page.waitForSelector('#editor[data-editor="codemirror"]');
     assert.strictEqual(await page.evaluate(() => LessonEditor.source()), changed);
     assert.ok(!requests.some((u) => /clang\/.*\.(wasm|tar)$/.test(u)), 'nothing is compiled before the button');
-    assert.strictEqual(await compileAndWait(page), 'compiled');
+    // The browser keeps the compiler that the tests before fetched: this page neither asks for it
+    // nor fetches it again. (Run alone, this test fetches it first.)
+    if ((await page.evaluate(() => caches.keys())).some((k) => k.startsWith('in-page-clang-'))) {
+      served.length = 0;
+      await page.click('#compile');
+      await page.waitForSelector('#editor[data-state="compiling"]');
+      assert.ok(await page.$eval('#compiler-ask', (e) => e.hidden), 'the kept compiler is not asked for again');
+      assert.strictEqual(await compileAndWait(page, false), 'compiled');
+      assert.ok(!served.some((u) => /clang\/.*\.(wasm|tar)$/.test(u)), `the server sent the compiler again: ${served}`);
+    } else {
+      assert.strictEqual(await compileAndWait(page), 'compiled');
+    }
     const rows = await page.$$eval('#learner .learner-abi', (blocks) => Object.fromEntries(blocks.map((b) => [b.dataset.abi,
       { size: b.querySelector('.learner-size').textContent, layout: b.querySelector('pre').textContent,
         extra: [...b.querySelectorAll('tr.row')].find((r) => r.dataset.label === 'extra').querySelector('.at').textContent }])));
