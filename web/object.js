@@ -18,12 +18,13 @@
   const KINDS = { object: 'the whole object', 'primary base': 'its primary base part',
     base: 'a base part', 'virtual base': 'its virtual base part' };
 
-  function create(data) {
+  // PREFIX, given, goes before each id, so that a second view can stand on the page.
+  function create(data, prefix = '') {
     const valueOf = (bytes, row) => RowValue.valueText(row.decode, rowBytes(bytes, row), data.symbols);
 
     const range = element('input', { type: 'range', min: '0', max: '0', value: '0', step: '1',
-      id: 'step', 'aria-describedby': 'step-says' });
-    const says = element('p', { id: 'step-says', class: 'step-says' });
+      id: `${prefix}step`, 'aria-describedby': `${prefix}step-says` });
+    const says = element('p', { id: `${prefix}step-says`, class: 'step-says' });
     const button = (label, text, move) => {
       const made = element('button', { type: 'button', 'aria-label': label, title: label }, text);
       made.addEventListener('click', () => go(move()));
@@ -31,13 +32,13 @@
     };
     const steps = element('div', { class: 'steps', role: 'group', 'aria-label': 'The object\'s states' },
       button('The start', 'Start', () => 0), button('One state back', '◀', () => at - 1),
-      element('label', { for: 'step', class: 'step-label' }, 'State'), range,
+      element('label', { for: `${prefix}step`, class: 'step-label' }, 'State'), range,
       button('One state on', '▶', () => at + 1), button('The end', 'End', () => states.length - 1));
     range.addEventListener('input', () => go(Number(range.value)));
 
     const body = element('tbody');
     const compareHead = element('th', { scope: 'col', class: 'before', hidden: '' }, 'the run before');
-    const table = element('table', { id: 'object' },
+    const table = element('table', { id: `${prefix}object` },
       element('caption', {}, `${data.object}, row by row, grouped by the parts that hold each row`),
       element('thead', {}, element('tr', {},
         element('td', { class: 'frames' }),
@@ -52,8 +53,8 @@
       row: Number(text.dataset.row), width: Number(text.dataset.width), shown: null }));
     const boxes = [...picture.querySelectorAll('rect.box')].map((box) => ({ box, row: Number(box.dataset.row) }));
 
-    const section = element('section', { class: 'object', id: 'object-view', 'aria-labelledby': 'object-heading' },
-      element('h2', { id: 'object-heading' },
+    const section = element('section', { class: 'object', id: `${prefix}object-view`, 'aria-labelledby': `${prefix}object-heading` },
+      element('h2', { id: `${prefix}object-heading` },
         `${data.object}, live: its ${data.size} bytes on wasm32`),
       steps, says,
       element('div', { class: 'table-box' }, table),

@@ -109,6 +109,9 @@
         return ERRNO.success;
       },
       fd_seek() { return ERRNO.spipe; },
+      // No files: no folder is opened to the program, which a newer wasi-libc asks at its start.
+      fd_prestat_get() { return ERRNO.badf; },
+      fd_prestat_dir_name() { return ERRNO.badf; },
       fd_close() { return ERRNO.success; },
       environ_sizes_get(count, size) {
         view().setUint32(count, 0, true);
