@@ -251,14 +251,17 @@ for (const mode of ['blocking', 'replay']) {
 }
 
 test('marklevel: keys typed before the program has come are kept for its first read', async () => {
-  // Over http, with the script that carries the program held back until the keys are typed.
-  let release = null;
+  // Over http, with the program held back until the keys are typed: the file that streams in, and
+  // the script that carries it in base64, whichever the page asks for.
+  const held = [];
+  const release = () => held.splice(0).forEach((send) => send());
   const server = http.createServer((request, response) => {
     const file = path.join(site, decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (!fs.existsSync(file)) { response.writeHead(404).end(); return; }
-    const type = { '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' }[path.extname(file)];
+    const type = { '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+      '.wasm': 'application/wasm' }[path.extname(file)];
     const send = () => response.writeHead(200, { 'Content-Type': type || 'text/html' }).end(fs.readFileSync(file));
-    if (file.endsWith('module.js')) release = send; else send();
+    if (/(program\.wasm|module\.js)$/.test(file)) held.push(send); else send();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const page = await browser.newPage();
@@ -268,6 +271,7 @@ test('marklevel: keys typed before the program has come are kept for its first r
     await page.focus('.xterm-helper-textarea');
     await press(page, ['Sample', 'Enter', '101', 'Enter']);
     assert.strictEqual(await page.$eval('#program', (p) => p.dataset.state), 'starting');
+    assert.ok(held.length > 0, 'the page asked for its program');
     release();
     await page.waitForFunction(settledPast(2), { timeout: 5000 });
     assert.deepStrictEqual(await screen(page), [...session('marklevel').slice(0, 2), 'Enter course: ']);
