@@ -139,5 +139,17 @@
     };
   }
 
-  return { create };
+  // A terminal whose columns follow its box as the box is resized; its rows stay. What it gives
+  // back fits the columns again, for a change that the box does not see, such as the font's.
+  function followBox(terminal, fit, box) {
+    const follow = () => {
+      const size = fit.proposeDimensions();
+      if (size && size.cols > 0 && size.cols !== terminal.cols) terminal.resize(size.cols, terminal.rows);
+    };
+    follow();
+    new ResizeObserver(follow).observe(box);
+    return follow;
+  }
+
+  return { create, followBox };
 });

@@ -196,12 +196,7 @@
     const fit = new FitAddon.FitAddon();
     terminal.loadAddon(fit);
     terminal.open(box);
-    const follow = () => {
-      const size = fit.proposeDimensions();
-      if (size && size.cols > 0 && size.cols !== terminal.cols) terminal.resize(size.cols, terminal.rows);
-    };
-    follow();
-    new ResizeObserver(follow).observe(box);
+    LineConsole.followBox(terminal, fit, box);
     return terminal;
   }
 

@@ -115,13 +115,7 @@
   terminal.loadAddon(fit);
   place();
   terminal.open(terminalBox);
-  // Its columns follow its box; its rows stay.
-  const follow = () => {
-    const size = fit.proposeDimensions();
-    if (size && size.cols > 0 && size.cols !== terminal.cols) terminal.resize(size.cols, terminal.rows);
-  };
-  follow();
-  new ResizeObserver(follow).observe(terminalBox);
+  const follow = LineConsole.followBox(terminal, fit, terminalBox);
   wide.addEventListener('change', () => {
     terminal.options.fontSize = wide.matches ? 13 : 12;
     place();
